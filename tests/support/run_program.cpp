@@ -1,0 +1,143 @@
+#include "support/run_program.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace q7test {
+
+namespace {
+
+std::vector<std::string>& temp_directories() {
+    static std::vector<std::string> directories;
+    static const bool registered = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const auto& d : temp_directories()) {
+                // Undo read-only bits left by attribute tests so removal works.
+                std::filesystem::permissions(d, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+                std::filesystem::remove_all(d, ignored);
+            }
+        });
+        return true;
+    }();
+    (void)registered;
+    return directories;
+}
+
+void drain(int out_fd, int err_fd, int in_fd, const std::string& input, ProgramRun& run) {
+    size_t input_done = 0;
+    if (input.empty() && in_fd >= 0) { close(in_fd); in_fd = -1; }
+    char buffer[65536];
+    while (out_fd >= 0 || err_fd >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        int out_index = -1, err_index = -1, in_index = -1;
+        if (out_fd >= 0) { out_index = n; fds[n++] = {out_fd, POLLIN, 0}; }
+        if (err_fd >= 0) { err_index = n; fds[n++] = {err_fd, POLLIN, 0}; }
+        if (in_fd >= 0) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
+        if (poll(fds, n, 60000) <= 0) break;
+        if (out_index >= 0 && fds[out_index].revents) {
+            ssize_t got = read(out_fd, buffer, sizeof buffer);
+            if (got > 0) run.output.append(buffer, size_t(got));
+            else { close(out_fd); out_fd = -1; }
+        }
+        if (err_index >= 0 && fds[err_index].revents) {
+            ssize_t got = read(err_fd, buffer, sizeof buffer);
+            if (got > 0) run.errors.append(buffer, size_t(got));
+            else { close(err_fd); err_fd = -1; }
+        }
+        if (in_index >= 0 && fds[in_index].revents) {
+            ssize_t put = write(in_fd, input.data() + input_done, input.size() - input_done);
+            if (put > 0) input_done += size_t(put);
+            if (put <= 0 || input_done == input.size()) { close(in_fd); in_fd = -1; }
+        }
+    }
+    if (out_fd >= 0) close(out_fd);
+    if (err_fd >= 0) close(err_fd);
+    if (in_fd >= 0) close(in_fd);
+}
+
+}  // namespace
+
+std::string make_temp_directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "q7test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    temp_directories().push_back(pattern);
+    return pattern;
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+    if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& line : lines) all += line + "\r\n";
+    return all;
+}
+
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const RunOptions& options) {
+    std::string description_path;
+    if (!options.description_json.empty()) {
+        description_path = make_temp_directory() + "/machine.json";
+        write_file(description_path, options.description_json);
+    }
+    const std::string executable = std::string(Q7_BIN_DIR) + "/" + program;
+
+    int out_pipe[2], err_pipe[2], in_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC) || pipe2(in_pipe, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        setsid();  // no controlling terminal: the screen is a virtual one
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+            _exit(126);
+        if (description_path.empty()) unsetenv("Q7_MACHINE");
+        else setenv("Q7_MACHINE", description_path.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(executable.c_str()));
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(executable.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    close(in_pipe[0]);
+    signal(SIGPIPE, SIG_IGN);
+
+    ProgramRun run;
+    drain(out_pipe[0], err_pipe[0], in_pipe[1], options.input, run);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) run.exit_code = 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace q7test

@@ -1,0 +1,37 @@
+#pragma once
+// Runs a built program as a whole process, the way a user would, and
+// collects what it leaves behind.
+#include <string>
+#include <vector>
+
+namespace q7test {
+
+struct ProgramRun {
+    int exit_code = -1;     // the process's exit status, or 128 + signal
+    std::string output;     // every byte it wrote to standard output
+    std::string errors;     // every byte it wrote to standard error
+};
+
+struct RunOptions {
+    std::string description_json;      // empty: no Q7_MACHINE, the built-in PC
+    std::string working_directory;     // empty: the test's own
+    std::string input;                 // bytes on standard input (a pipe)
+};
+
+// `program` is the name of a built program ("rtcday"). Standard output and
+// error are pipes; the child has no controlling terminal.
+ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const RunOptions& options = {});
+
+// A fresh directory under the system's temporary directory, removed with
+// its content when the test process ends.
+std::string make_temp_directory();
+
+// Writes `content` to `path`.
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+
+// Joins lines with CR LF after each: the stream form of printed lines.
+std::string crlf_lines(const std::vector<std::string>& lines);
+
+}  // namespace q7test
