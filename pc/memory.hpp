@@ -30,7 +30,12 @@ void load_bytes(uint32_t address, std::span<const uint8_t> bytes);
 // Marks [address, address + size) as ROM: guest writes are ignored there.
 void protect_rom(uint32_t address, uint32_t size, bool read_only);
 
-// Fills all memory with zeros and clears every ROM mark.
+// Calls `on_first_read` once, right before the first guest read of an
+// address in [address, address + size): lets a device that is costly to
+// start (a ROM that must be initialised) start only when it is looked at.
+void watch_first_read(uint32_t address, uint32_t size, void (*on_first_read)());
+
+// Fills all memory with zeros and clears every ROM mark and watch.
 void clear_memory();
 
 // The whole array, for an x86 emulator that runs guest code in it. Writes
