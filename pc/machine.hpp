@@ -29,6 +29,11 @@ bool screen_is_terminal();
 using PowerOffHook = void (*)(int exit_code);
 void set_power_off_hook(PowerOffHook hook);
 
+// Reserves `size` zero-filled bytes in the program's data segment and
+// returns their offset there, as the program's loader lays out its
+// variables. Ends the run with a message when the segment is full.
+uint16_t reserve_program_data(uint16_t size);
+
 // Builds the command tail DOS would keep: the arguments joined by single
 // blanks behind one leading blank, cut to 126 bytes.
 std::string command_tail_from_arguments(const std::vector<std::string>& arguments);

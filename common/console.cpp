@@ -1,0 +1,341 @@
+#include "common/console.hpp"
+
+#include <string_view>
+
+#include "common/gateway.hpp"
+#include "common/memory.hpp"
+#include "pc/screen/text_screen.hpp"
+
+namespace {
+
+ConsoleState state;
+bool screen_used = false;
+
+constexpr uint8_t plain_attribute = 0x07;  // light grey on black
+constexpr int zone_width = 14;
+constexpr size_t longest_fitting_item = 255;
+
+// What the console hands DOS lives in the program's data segment.
+DataBlock stream_buffer;
+DataBlock quiet_break_handler;  // one IRET: Ctrl+C does nothing
+int16_t saved_break_check = 0;
+int16_t saved_break_vector_offset = 0, saved_break_vector_segment = 0;
+
+constexpr int16_t dos_services = 0x21;
+constexpr int16_t segment_of_data = -1;
+
+RegisterSetEx dos_call(RegisterSetEx request) {
+    RegisterSetEx reply;
+    int16_t number = dos_services;
+    call_interrupt_ex(number, request, reply);
+    return reply;
+}
+
+uint16_t unsigned_word(int16_t value) { return static_cast<uint16_t>(value); }
+
+// The handle is the console when DOS reports a character device that is
+// the console input or output device.
+bool handle_redirected(int16_t handle) {
+    RegisterSetEx request;
+    request.ax = 0x4400;
+    request.bx = handle;
+    const RegisterSetEx reply = dos_call(request);
+    if (reply.flags & carry_flag) return true;
+    const uint16_t info = unsigned_word(reply.dx);
+    const bool character_device = info & 0x0080;
+    const bool console_device = info & 0x0003;
+    return !(character_device && console_device);
+}
+
+void write_to_stream(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const uint16_t count = uint16_t(bytes.size() < stream_buffer.size ? bytes.size() : stream_buffer.size);
+        for (uint16_t i = 0; i < count; ++i) store_data_byte(stream_buffer, i, static_cast<uint8_t>(bytes[i]));
+        RegisterSetEx request;
+        request.ax = 0x4000;
+        request.bx = 1;
+        request.cx = int16_t(count);
+        request.ds = segment_of_data;
+        request.dx = int16_t(stream_buffer.offset);
+        dos_call(request);  // a failed or short write is ignored
+        bytes.remove_prefix(count);
+    }
+}
+
+// Bytes of one print operation bound for the redirected stream; sent as
+// the operation ends, so nothing waits from one operation to the next.
+std::string stream_pending;
+
+void scroll_text_area() { pc::scroll_up(state.area_top, state.area_bottom, plain_attribute); }
+
+void use_screen() {
+    if (screen_used) return;
+    screen_used = true;
+    pc::show_hardware_cursor(false);
+    if (state.scroll_pending) {
+        state.scroll_pending = false;
+        scroll_text_area();
+    }
+}
+
+void new_line() {
+    if (state.output_redirected) {
+        stream_pending += "\r\n";
+        state.stream_column = 1;
+        return;
+    }
+    use_screen();
+    state.cursor_column = 1;
+    if (state.cursor_row < state.area_bottom) {
+        ++state.cursor_row;
+    } else if (state.cursor_row == state.area_bottom) {
+        scroll_text_area();
+    } else {
+        scroll_text_area();
+        state.cursor_row = state.area_bottom;
+    }
+}
+
+void write_character(char byte) {
+    if (state.output_redirected) {
+        stream_pending.push_back(byte);
+        ++state.stream_column;
+        return;
+    }
+    use_screen();
+    if (state.cursor_column == state.width + 1) new_line();
+    pc::put_cell(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
+    ++state.cursor_column;
+}
+
+int current_column_index() {
+    return state.output_redirected ? state.stream_column - 1 : state.cursor_column - 1;
+}
+
+// An item that does not fit on the rest of the line starts a new one,
+// unless the line is still empty.
+void place_item(size_t length) {
+    const int c = current_column_index();
+    const bool fits = length <= longest_fitting_item && c <= state.width && int(length) <= state.width - c;
+    if (!fits && c > 0) new_line();
+}
+
+void move_to_next_zone() {
+    const int c = current_column_index();
+    const int n = zone_width - c % zone_width;
+    if (state.width - c >= n + zone_width) {
+        for (int i = 0; i < n; ++i) write_character(' ');
+    } else if (c > 0) {
+        new_line();
+    }
+}
+
+void finish_operation() {
+    if (state.output_redirected) {
+        write_to_stream(stream_pending);
+        stream_pending.clear();
+    } else if (screen_used) {
+        pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
+        pc::present_screen();
+    }
+}
+
+void print_item(std::string_view text, PrintEnd end) {
+    place_item(text.size());
+    for (char byte : text) write_character(byte);
+    switch (end) {
+        case PrintEnd::NewLine: new_line(); break;
+        case PrintEnd::Stay: break;
+        case PrintEnd::NextZone: move_to_next_zone(); break;
+    }
+    finish_operation();
+}
+
+void take_over_break_key() {
+    RegisterSetEx request;
+    request.ax = 0x3300;
+    saved_break_check = int16_t(dos_call(request).dx & 0xFF);
+    request.ax = 0x3301;
+    request.dx = 0;
+    dos_call(request);
+
+    request = {};
+    request.ax = 0x3523;
+    const RegisterSetEx vector = dos_call(request);
+    saved_break_vector_offset = vector.bx;
+    saved_break_vector_segment = vector.es;
+    quiet_break_handler = reserve_data(1);
+    store_data_byte(quiet_break_handler, 0, 0xCF);  // IRET
+    request = {};
+    request.ax = 0x2523;
+    request.ds = segment_of_data;
+    request.dx = int16_t(quiet_break_handler.offset);
+    dos_call(request);
+}
+
+void give_back_break_key() {
+    RegisterSetEx request;
+    request.ax = 0x3301;
+    request.dx = saved_break_check;
+    dos_call(request);
+    request = {};
+    request.ax = 0x2523;
+    request.ds = saved_break_vector_segment;
+    request.dx = saved_break_vector_offset;
+    dos_call(request);
+}
+
+[[noreturn]] void terminate(int16_t exit_code) {
+    give_back_break_key();
+    if (screen_used) {
+        pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
+        pc::show_hardware_cursor(true);
+        pc::present_screen();
+    }
+    RegisterSetEx request;
+    request.ax = int16_t(0x4C00 | (exit_code & 0xFF));
+    dos_call(request);
+    __builtin_unreachable();  // DOS does not come back from 4Ch
+}
+
+const char* error_message(int16_t number) {
+    switch (number) {
+        case 5: return "Illegal function call";
+        case 6: return "Overflow";
+        case 13: return "Type mismatch";
+        default: return "Unprintable error";
+    }
+}
+
+// The place of a failing operation as segment:offset: the segment is a
+// 16-bit hash of the source file's name, the offset its line number.
+std::string error_address(const std::source_location& where) {
+    std::string_view file = where.file_name();
+    if (auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    uint32_t hash = 2166136261u;
+    for (char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    const uint16_t segment = uint16_t(hash ^ (hash >> 16));
+    const uint16_t offset = uint16_t(where.line());
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(hex[(segment >> shift) & 0xF]);
+    text.push_back(':');
+    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(hex[(offset >> shift) & 0xF]);
+    return text;
+}
+
+void write_report(std::string_view bytes) {
+    // On the screen, DOS writes at the hardware cursor: put it where the
+    // console's cursor stands first.
+    if (!state.output_redirected) {
+        use_screen();
+        pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
+    }
+    write_to_stream(bytes);
+}
+
+void busy_pause() {
+    volatile int steps = 0;
+    for (int outer = 0; outer < 200; ++outer)
+        for (int inner = 0; inner < 1000; ++inner) steps = steps + 1;
+}
+
+void await_one_key() {
+    RegisterSet request, reply;
+    int16_t number = dos_services;
+    request.ax = 0x0C07;  // empty the keyboard buffer, then read a key without echo
+    call_interrupt(number, request, reply);
+    while (true) {
+        request.ax = 0x0B00;  // is a key waiting?
+        call_interrupt(number, request, reply);
+        if ((reply.ax & 0xFF) == 0) break;
+        request.ax = 0x0700;
+        call_interrupt(number, request, reply);
+    }
+}
+
+}  // namespace
+
+void start_console() {
+    state = ConsoleState{};
+    screen_used = false;
+    stream_pending.clear();
+    stream_buffer = reserve_data(512);
+
+    state.output_redirected = handle_redirected(1);
+    state.input_redirected = handle_redirected(0);
+
+    constexpr int16_t bios_data = 0x40;
+    const int mode = peek_byte(bios_data, 0x49);
+    const int columns = peek_byte(bios_data, 0x4A) | peek_byte(bios_data, 0x4B) << 8;
+    state.width = (columns == 40 || mode <= 1) ? 40 : 80;
+    const int rows_minus_one = peek_byte(bios_data, 0x84);
+    state.height = uint8_t(rows_minus_one > 0 ? rows_minus_one + 1 : 25);
+    state.area_top = 1;
+    state.area_bottom = uint8_t(state.height - 1);
+    state.cursor_column = uint8_t(peek_byte(bios_data, 0x50) + 1);
+    state.cursor_row = uint8_t(peek_byte(bios_data, 0x51) + 1);
+    if (state.cursor_column > state.width) state.cursor_column = state.width;
+    if (state.cursor_row >= state.height) {
+        state.cursor_row = uint8_t(state.height - 1);
+        state.scroll_pending = true;
+    }
+    state.stream_column = 1;
+    take_over_break_key();
+}
+
+const ConsoleState& console_state() { return state; }
+
+std::string number_text(int64_t value) {
+    std::string text = value < 0 ? "-" : " ";
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    text += std::to_string(magnitude);
+    return text;
+}
+
+void print_text(const std::string& text, PrintEnd end) { print_item(text, end); }
+
+void print_int(int16_t value, PrintEnd end) { print_item(number_text(value) + " ", end); }
+
+void print_long(int32_t value, PrintEnd end) { print_item(number_text(value) + " ", end); }
+
+void clear_screen() {
+    use_screen();
+    pc::clear_rows(state.area_top, state.area_bottom, plain_attribute);
+    pc::clear_rows(state.height, state.height, plain_attribute);
+    state.cursor_row = state.area_top;
+    state.cursor_column = 1;
+    pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
+    pc::present_screen();
+}
+
+void move_cursor(int16_t row, int16_t column, std::source_location where) {
+    if (row < 1 || row > 255 || column < 1 || column > 255) raise_error(5, where);
+    if (row <= state.area_bottom ? row < state.area_top : row != state.height) raise_error(5, where);
+    if (column > state.width) raise_error(5, where);
+    use_screen();
+    state.cursor_row = uint8_t(row);
+    state.cursor_column = uint8_t(column);
+    pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
+    pc::present_screen();
+}
+
+void end_program() { terminate(0); }
+
+void raise_error(int16_t number, std::source_location where) {
+    std::string report = "\r\n";
+    report += error_message(number);
+    report += " in module ";
+    report += std::string_view(module_name, 8);
+    report += " at address " + error_address(where) + "\r\n";
+    write_report(report);
+    if (!state.output_redirected && !state.input_redirected) {
+        write_report("\r\nPress any key to return to system");
+        busy_pause();
+        await_one_key();
+        write_report("\r\n");
+    }
+    // DOS's teletype moved the hardware cursor; the console's follows it.
+    if (!state.output_redirected) pc::hardware_cursor(state.cursor_row, state.cursor_column);
+    terminate(255);
+}

@@ -1,0 +1,354 @@
+#include "pc/description/machine_description.hpp"
+
+#include <cctype>
+#include <fstream>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "pc/memory.hpp"
+#include "pc/screen/cp437.hpp"
+
+namespace pc {
+
+namespace {
+
+using nlohmann::json;
+
+// Thrown inside the reader only; turned into a DescriptionError at the edge.
+struct Invalid {
+    std::string what;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw Invalid{where + ": " + what};
+}
+
+void only_keys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
+    if (!object.is_object()) fail(where, "must be an object");
+    for (const auto& [key, value] : object.items()) {
+        bool known = false;
+        for (const char* k : keys) known = known || key == k;
+        if (!known) fail(where, "unknown key \"" + key + "\"");
+    }
+}
+
+// A JSON integer or a string "0x..." of hexadecimal digits.
+long long number_of(const json& value, const std::string& where, long long lowest, long long highest) {
+    long long n = 0;
+    if (value.is_number_integer()) {
+        n = value.get<long long>();
+    } else if (value.is_number_unsigned()) {
+        if (value.get<unsigned long long>() > (unsigned long long)highest) fail(where, "out of range");
+        n = (long long)value.get<unsigned long long>();
+    } else if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+            fail(where, "must be an integer or a string \"0x...\"");
+        for (size_t i = 2; i < text.size(); ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(text[i]))) fail(where, "bad hexadecimal digits");
+        if (text.size() > 17) fail(where, "out of range");
+        n = (long long)std::stoull(text.substr(2), nullptr, 16);
+    } else {
+        fail(where, "must be an integer or a string \"0x...\"");
+    }
+    if (n < lowest || n > highest) fail(where, "out of range");
+    return n;
+}
+
+std::string string_of(const json& value, const std::string& where) {
+    if (!value.is_string()) fail(where, "must be a string");
+    return value.get<std::string>();
+}
+
+bool bool_of(const json& value, const std::string& where) {
+    if (!value.is_boolean()) fail(where, "must be true or false");
+    return value.get<bool>();
+}
+
+std::string file_content(const std::string& path, const std::string& where, size_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) fail(where, "cannot read \"" + path + "\"");
+    std::string bytes(limit, '\0');
+    file.read(bytes.data(), std::streamsize(limit));
+    if (file.bad()) fail(where, "cannot read \"" + path + "\"");
+    bytes.resize(size_t(file.gcount()));
+    return bytes;
+}
+
+ScreenDescription read_screen(const json& value) {
+    only_keys(value, "screen", {"columns", "rows", "cursor", "lines", "snapshot"});
+    ScreenDescription screen;
+    if (value.contains("columns")) {
+        screen.columns = int(number_of(value["columns"], "screen.columns", 0, 255));
+        if (screen.columns != 80 && screen.columns != 40) fail("screen.columns", "must be 80 or 40");
+    }
+    const int most_rows = std::min(255, int(0x8000 / (2 * screen.columns)));
+    if (value.contains("rows"))
+        screen.rows = int(number_of(value["rows"], "screen.rows", 2, most_rows));
+    if (value.contains("cursor")) {
+        const json& cursor = value["cursor"];
+        if (!cursor.is_array() || cursor.size() != 2) fail("screen.cursor", "must be [row, column]");
+        screen.cursor_row = int(number_of(cursor[0], "screen.cursor", 1, screen.rows));
+        screen.cursor_column = int(number_of(cursor[1], "screen.cursor", 1, screen.columns));
+    }
+    if (value.contains("lines")) {
+        const json& lines = value["lines"];
+        if (!lines.is_array()) fail("screen.lines", "must be an array of strings");
+        if (int(lines.size()) > screen.rows) fail("screen.lines", "more lines than rows");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string where = "screen.lines[" + std::to_string(i) + "]";
+            auto bytes = cp437_from_utf8(string_of(lines[i], where));
+            if (!bytes) fail(where, "holds a character outside the PC's character set");
+            if (int(bytes->size()) > screen.columns) fail(where, "longer than a row");
+            screen.lines.push_back(*bytes);
+        }
+    }
+    if (value.contains("snapshot")) screen.snapshot = string_of(value["snapshot"], "screen.snapshot");
+    return screen;
+}
+
+StreamKind stream_kind_of(const json& value, const std::string& where) {
+    const std::string kind = string_of(value, where);
+    if (kind == "console") return StreamKind::Console;
+    if (kind == "redirected") return StreamKind::Redirected;
+    fail(where, "must be \"console\" or \"redirected\"");
+}
+
+bool valid_date(int year, int month, int day) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+ClockDescription read_clock(const json& value) {
+    only_keys(value, "clock", {"date", "cx", "dx", "stopped"});
+    ClockDescription clock;
+    const bool has_date = value.contains("date");
+    const bool has_registers = value.contains("cx") || value.contains("dx");
+    const bool has_stopped = value.contains("stopped");
+    if (int(has_date) + int(has_registers) + int(has_stopped) != 1)
+        fail("clock", "needs exactly one of \"date\", \"cx\"/\"dx\" or \"stopped\"");
+    if (has_date) {
+        const std::string date = string_of(value["date"], "clock.date");
+        int year = 0, month = 0, day = 0;
+        char tail = 0;
+        if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3 ||
+            date[4] != '-' || date[7] != '-' || year < 0 || !valid_date(year, month, day))
+            fail("clock.date", "must be a date \"YYYY-MM-DD\"");
+        clock.kind = ClockDescription::Kind::Date;
+        clock.year = year;
+        clock.month = month;
+        clock.day = day;
+    } else if (has_registers) {
+        clock.kind = ClockDescription::Kind::Registers;
+        if (value.contains("cx")) clock.cx = uint16_t(number_of(value["cx"], "clock.cx", 0, 0xFFFF));
+        if (value.contains("dx")) clock.dx = uint16_t(number_of(value["dx"], "clock.dx", 0, 0xFFFF));
+    } else {
+        if (!bool_of(value["stopped"], "clock.stopped")) fail("clock.stopped", "must be true when given");
+        clock.kind = ClockDescription::Kind::Stopped;
+    }
+    return clock;
+}
+
+// "SSSS:OOOO", hexadecimal.
+uint32_t address_of(const json& value, const std::string& where) {
+    const std::string text = string_of(value, where);
+    const auto colon = text.find(':');
+    auto hex = [&](const std::string& part) {
+        if (part.empty() || part.size() > 4) fail(where, "must be \"SSSS:OOOO\" in hexadecimal");
+        for (char c : part)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) fail(where, "must be \"SSSS:OOOO\" in hexadecimal");
+        return uint16_t(std::stoul(part, nullptr, 16));
+    };
+    if (colon == std::string::npos) fail(where, "must be \"SSSS:OOOO\" in hexadecimal");
+    return linear_address(hex(text.substr(0, colon)), hex(text.substr(colon + 1)));
+}
+
+std::vector<uint8_t> hex_pairs(const std::string& text, const std::string& where) {
+    std::vector<uint8_t> bytes;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ') { ++i; continue; }
+        if (i + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+            fail(where, "must be hex pairs, blanks allowed between pairs");
+        bytes.push_back(uint8_t(std::stoul(text.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    if (bytes.size() > memory_size) fail(where, "more than 1 MiB");
+    return bytes;
+}
+
+std::vector<MemoryPatch> read_memory(const json& value) {
+    if (!value.is_array()) fail("memory", "must be an array");
+    std::vector<MemoryPatch> patches;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const std::string where = "memory[" + std::to_string(i) + "]";
+        const json& entry = value[i];
+        only_keys(entry, where, {"at", "bytes", "file"});
+        if (!entry.contains("at")) fail(where, "needs \"at\"");
+        if (entry.contains("bytes") == entry.contains("file")) fail(where, "needs one of \"bytes\" or \"file\"");
+        MemoryPatch patch;
+        patch.address = address_of(entry["at"], where + ".at");
+        if (entry.contains("bytes")) {
+            patch.bytes = hex_pairs(string_of(entry["bytes"], where + ".bytes"), where + ".bytes");
+        } else {
+            const std::string content =
+                file_content(string_of(entry["file"], where + ".file"), where + ".file", memory_size - patch.address);
+            patch.bytes.assign(content.begin(), content.end());
+        }
+        patches.push_back(std::move(patch));
+    }
+    return patches;
+}
+
+VideoDescription read_video(const json& value) {
+    only_keys(value, "video", {"combination", "vbe", "rom"});
+    VideoDescription video;
+    if (value.contains("combination")) {
+        const json& c = value["combination"];
+        if (c.is_null()) {
+            video.combination = std::optional<CombinationDescription>{};
+        } else {
+            only_keys(c, "video.combination", {"active", "inactive"});
+            CombinationDescription combination;
+            if (c.contains("active"))
+                combination.active = uint8_t(number_of(c["active"], "video.combination.active", 0, 255));
+            if (c.contains("inactive"))
+                combination.inactive = uint8_t(number_of(c["inactive"], "video.combination.inactive", 0, 255));
+            video.combination = combination;
+        }
+    }
+    if (value.contains("vbe")) {
+        const json& v = value["vbe"];
+        if (v.is_null()) {
+            video.vbe = std::optional<VbeDescription>{};
+        } else {
+            only_keys(v, "video.vbe", {"status", "signature", "version"});
+            VbeDescription vbe;
+            if (v.contains("status")) vbe.status = uint16_t(number_of(v["status"], "video.vbe.status", 0, 0xFFFF));
+            if (v.contains("signature")) {
+                auto bytes = cp437_from_utf8(string_of(v["signature"], "video.vbe.signature"));
+                if (!bytes || bytes->size() != 4) fail("video.vbe.signature", "must be 4 characters");
+                vbe.signature = *bytes;
+            }
+            if (v.contains("version")) vbe.version = uint16_t(number_of(v["version"], "video.vbe.version", 0, 0xFFFF));
+            video.vbe = vbe;
+        }
+    }
+    if (value.contains("rom")) {
+        const std::string path = string_of(value["rom"], "video.rom");
+        file_content(path, "video.rom", 1);  // must be readable now, not half-way through a run
+        video.rom = path;
+    }
+    return video;
+}
+
+std::map<char, std::string> read_drives(const json& value) {
+    if (!value.is_object()) fail("drives", "must be an object");
+    std::map<char, std::string> drives;
+    for (const auto& [key, path] : value.items()) {
+        if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])))
+            fail("drives", "\"" + key + "\" is not a drive letter");
+        const char letter = char(std::toupper(static_cast<unsigned char>(key[0])));
+        if (drives.count(letter)) fail("drives", "drive " + std::string(1, letter) + " given twice");
+        const std::string host = string_of(path, "drives." + key);
+        if (host.empty()) fail("drives." + key, "must name a directory");
+        drives[letter] = host;
+    }
+    return drives;
+}
+
+std::string read_directory(const json& value) {
+    const std::string text = string_of(value, "directory");
+    if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':' || text.size() > 67)
+        fail("directory", "must be a drive and path such as \"C:\\\\SUB\"");
+    return text;
+}
+
+std::map<std::string, uint16_t> read_faults(const json& value) {
+    only_keys(value, "faults", {"set_attributes"});
+    std::map<std::string, uint16_t> faults;
+    if (value.contains("set_attributes")) {
+        const json& table = value["set_attributes"];
+        if (!table.is_object()) fail("faults.set_attributes", "must be an object");
+        for (const auto& [name, code] : table.items()) {
+            std::string upper = name;
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            faults[upper] = uint16_t(number_of(code, "faults.set_attributes." + name, 1, 0xFFFF));
+        }
+    }
+    return faults;
+}
+
+MachineDescription read_root(const json& root) {
+    only_keys(root, "description",
+              {"screen", "console", "keyboard", "clock", "memory", "video", "drives", "directory", "faults"});
+    MachineDescription machine;
+    if (root.contains("screen")) machine.screen = read_screen(root["screen"]);
+    if (root.contains("console")) {
+        only_keys(root["console"], "console", {"output", "input"});
+        if (root["console"].contains("output"))
+            machine.console.output = stream_kind_of(root["console"]["output"], "console.output");
+        if (root["console"].contains("input"))
+            machine.console.input = stream_kind_of(root["console"]["input"], "console.input");
+    }
+    if (root.contains("keyboard")) {
+        auto keys = cp437_from_utf8(string_of(root["keyboard"], "keyboard"));
+        if (!keys) fail("keyboard", "holds a character outside the PC's character set");
+        machine.keyboard = *keys;
+    }
+    if (root.contains("clock")) machine.clock = read_clock(root["clock"]);
+    if (root.contains("memory")) machine.memory = read_memory(root["memory"]);
+    if (root.contains("video")) machine.video = read_video(root["video"]);
+    if (root.contains("drives")) machine.drives = read_drives(root["drives"]);
+    if (root.contains("directory")) machine.directory = read_directory(root["directory"]);
+    if (root.contains("faults")) machine.set_attributes_faults = read_faults(root["faults"]);
+    return machine;
+}
+
+}  // namespace
+
+std::optional<MachineDescription> parse_machine_description(const std::string& json_text,
+                                                            const std::string& source,
+                                                            DescriptionError& error) {
+    json root;
+    try {
+        root = json::parse(json_text);
+    } catch (const json::parse_error& e) {
+        std::string what = e.what();
+        // nlohmann's messages start with "[json.exception.parse_error.101] ".
+        if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
+        error.message = source + ": not valid JSON: " + what;
+        return std::nullopt;
+    }
+    try {
+        MachineDescription machine = read_root(root);
+        machine.source = source;
+        return machine;
+    } catch (const Invalid& invalid) {
+        error.message = source + ": " + invalid.what;
+    } catch (const std::exception& e) {
+        error.message = source + ": " + e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<MachineDescription> read_machine_description(const std::string& path, DescriptionError& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error.message = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        error.message = path + ": cannot be read";
+        return std::nullopt;
+    }
+    return parse_machine_description(text.str(), path, error);
+}
+
+}  // namespace pc

@@ -1,0 +1,89 @@
+#include "pc/memory.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+std::array<uint8_t, memory_size> memory_bytes{};
+
+// One bit per 2 KiB page would do for ROM, but byte granularity keeps the
+// rule simple for images whose size is not a page multiple.
+std::vector<bool> rom_marks(memory_size, false);
+
+struct ReadWatch {
+    uint32_t start;
+    uint32_t size;
+    void (*on_first_read)();
+};
+std::vector<ReadWatch> read_watches;
+
+inline void notice_read(uint32_t address) {
+    if (read_watches.empty()) return;
+    for (size_t i = 0; i < read_watches.size(); ++i) {
+        const ReadWatch watch = read_watches[i];
+        if (address - watch.start < watch.size) {
+            read_watches.erase(read_watches.begin() + long(i));
+            watch.on_first_read();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t read_linear(uint32_t address) {
+    address &= memory_size - 1;
+    notice_read(address);
+    return memory_bytes[address];
+}
+
+void write_linear(uint32_t address, uint8_t value) {
+    address &= memory_size - 1;
+    if (!rom_marks[address]) memory_bytes[address] = value;
+}
+
+uint8_t read_byte(uint16_t segment, uint16_t offset) {
+    return read_linear(linear_address(segment, offset));
+}
+
+void write_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+    write_linear(linear_address(segment, offset), value);
+}
+
+uint16_t read_word(uint16_t segment, uint16_t offset) {
+    return uint16_t(read_byte(segment, offset) | (read_byte(segment, uint16_t(offset + 1)) << 8));
+}
+
+void write_word(uint16_t segment, uint16_t offset, uint16_t value) {
+    write_byte(segment, offset, uint8_t(value & 0xFF));
+    write_byte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+}
+
+void load_bytes(uint32_t address, std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i)
+        memory_bytes[(address + i) & (memory_size - 1)] = bytes[i];
+}
+
+void protect_rom(uint32_t address, uint32_t size, bool read_only) {
+    for (uint32_t i = 0; i < size; ++i) rom_marks[(address + i) & (memory_size - 1)] = read_only;
+}
+
+void watch_first_read(uint32_t address, uint32_t size, void (*on_first_read)()) {
+    read_watches.push_back({address & (memory_size - 1), size, on_first_read});
+}
+
+void clear_memory() {
+    memory_bytes.fill(0);
+    std::fill(rom_marks.begin(), rom_marks.end(), false);
+    read_watches.clear();
+}
+
+uint8_t* raw_memory() { return memory_bytes.data(); }
+
+bool is_rom(uint32_t address) { return rom_marks[address & (memory_size - 1)]; }
+
+}  // namespace pc
