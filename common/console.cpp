@@ -224,14 +224,12 @@ std::string error_address(const std::source_location& where) {
     return text;
 }
 
-void write_report(std::string_view bytes) {
-    // On the screen, DOS writes at the hardware cursor: put it where the
-    // console's cursor stands first.
-    if (!state.output_redirected) {
-        use_screen();
-        pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
-    }
-    write_to_stream(bytes);
+// On the screen, DOS writes at the hardware cursor: the report starts
+// where the console's cursor stands.
+void start_report() {
+    if (state.output_redirected) return;
+    use_screen();
+    pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
 }
 
 void busy_pause() {
@@ -328,12 +326,13 @@ void raise_error(int16_t number, std::source_location where) {
     report += " in module ";
     report += std::string_view(module_name, 8);
     report += " at address " + error_address(where) + "\r\n";
-    write_report(report);
+    start_report();
+    write_to_stream(report);
     if (!state.output_redirected && !state.input_redirected) {
-        write_report("\r\nPress any key to return to system");
+        write_to_stream("\r\nPress any key to return to system");
         busy_pause();
         await_one_key();
-        write_report("\r\n");
+        write_to_stream("\r\n");
     }
     // DOS's teletype moved the hardware cursor; the console's follows it.
     if (!state.output_redirected) pc::hardware_cursor(state.cursor_row, state.cursor_column);

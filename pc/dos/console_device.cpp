@@ -113,7 +113,17 @@ void console_write(const std::string& bytes) {
     present_screen();
 }
 
+namespace {
+std::string* host_output_capture = nullptr;
+}
+
+void capture_host_output(std::string* into) { host_output_capture = into; }
+
 size_t host_write(int handle, const std::string& bytes) {
+    if (host_output_capture && handle == 1) {
+        host_output_capture->append(bytes);
+        return bytes.size();
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = write(handle, bytes.data() + done, bytes.size() - done);

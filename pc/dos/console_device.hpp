@@ -30,4 +30,8 @@ void console_write(const std::string& bytes);
 // were taken (a failed write is reported as 0, never retried).
 size_t host_write(int handle, const std::string& bytes);
 
+// Test hook: while set, what would go to the host's standard output is
+// appended here instead.
+void capture_host_output(std::string* into);
+
 }  // namespace pc::dos
