@@ -1,0 +1,91 @@
+// The interrupt gateway: what reaches a service and what comes back.
+#include <gtest/gtest.h>
+
+#include "common/gateway.hpp"
+#include "common/memory.hpp"
+#include "pc/layout.hpp"
+#include "support/machine_fixture.hpp"
+
+using q7test::MachineFixture;
+
+namespace {
+constexpr int16_t no_service = 0x60;  // a vector with nothing behind it
+}
+
+class Gateway : public MachineFixture {};
+
+TEST_F(Gateway, UnknownServiceReturnsTheRequestWithDefinedFlagsOnly) {
+    boot();
+    RegisterSet request{0x1234, -1, 3, 4, 5, 6, 7, -1};
+    RegisterSet reply;
+    int16_t number = no_service;
+    call_interrupt(number, request, reply);
+    EXPECT_EQ(number, no_service);
+    EXPECT_EQ(reply.ax, 0x1234);
+    EXPECT_EQ(reply.bx, -1);
+    EXPECT_EQ(reply.di, 7);
+    EXPECT_EQ(uint16_t(reply.flags), 0x0FD5);
+}
+
+TEST_F(Gateway, MinusOneSegmentsAreTheDataSegment) {
+    boot();
+    RegisterSetEx request;
+    request.ds = -1;
+    request.es = 0x1234;
+    RegisterSetEx reply;
+    int16_t number = no_service;
+    call_interrupt_ex(number, request, reply);
+    EXPECT_EQ(uint16_t(reply.ds), pc::layout::program_data_segment);
+    EXPECT_EQ(reply.es, 0x1234);
+}
+
+TEST_F(Gateway, NumberOutOfRangeRaisesNothing) {
+    boot();
+    for (int16_t bad : {int16_t(-5), int16_t(256), int16_t(-32768)}) {
+        RegisterSet request{1, 2, 3, 4, 5, 6, 7, 0};
+        RegisterSet reply{9, 9, 9, 9, 9, 9, 9, 9};
+        int16_t number = bad;
+        call_interrupt(number, request, reply);
+        EXPECT_EQ(number, -1);
+        EXPECT_EQ(reply.ax, 9);
+        EXPECT_EQ(reply.flags, 9);
+        RegisterSetEx request_ex, reply_ex;
+        reply_ex.ds = 77;
+        number = bad;
+        call_interrupt_ex(number, request_ex, reply_ex);
+        EXPECT_EQ(number, -1);
+        EXPECT_EQ(reply_ex.ds, 77);
+    }
+}
+
+TEST_F(Gateway, RequestAndReplyMayBeOneRecord) {
+    boot(R"({"clock": {"cx": "0x2024", "dx": "0x1231"}})");
+    RegisterSet registers;
+    registers.ax = 0x0400;
+    registers.flags = 1;  // carry in: the clock clears it
+    int16_t number = 0x1A;
+    call_interrupt(number, registers, registers);
+    EXPECT_EQ(registers.cx, 0x2024);
+    EXPECT_EQ(registers.dx, 0x1231);
+    EXPECT_EQ(registers.flags & carry_flag, 0);
+}
+
+TEST_F(Gateway, PeekByteWrapsInsideTheSegment) {
+    boot(R"({"memory": [{"at": "1234:FFFF", "bytes": "AB CD"}]})");
+    // The second byte went to the next linear address, 1234:FFFF + 1.
+    EXPECT_EQ(peek_byte(0x1234, -1), 0xAB);
+    EXPECT_EQ(peek_byte(0x2234, 0x0000), 0xCD);
+    EXPECT_EQ(peek_byte(0x1234, 0x10000 - 1), 0xAB);
+    // 64 KiB above FFFF:0010 is linear 0: the A20 gate is off.
+    EXPECT_EQ(peek_byte(-1, 0x0010), peek_byte(0, 0));
+}
+
+TEST_F(Gateway, DataBlocksAreWhatServicesSee) {
+    boot();
+    const DataBlock block = reserve_data(4);
+    store_data_bytes(block, "AB", 0x20);
+    EXPECT_EQ(block.segment, pc::layout::program_data_segment);
+    EXPECT_EQ(peek_byte(block.segment, block.offset), 'A');
+    EXPECT_EQ(peek_byte(block.segment, block.offset + 3), ' ');
+    EXPECT_EQ(load_data_byte(block, 4), 0);  // outside the block: nothing
+}
