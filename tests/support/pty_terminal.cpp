@@ -1,0 +1,191 @@
+#include "support/pty_terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "support/run_program.hpp"
+
+namespace q7test {
+
+namespace {
+
+void output_callback(const char* bytes, size_t length, void* user) {
+    static_cast<PtyTerminal*>(user)->answer(bytes, length);
+}
+
+int set_property(VTermProp property, VTermValue* value, void* user) {
+    if (property == VTERM_PROP_CURSORVISIBLE) static_cast<PtyTerminal*>(user)->set_cursor_visible(value->boolean);
+    return 1;
+}
+
+const VTermScreenCallbacks screen_callbacks = {nullptr, nullptr, nullptr, set_property,
+                                               nullptr, nullptr, nullptr, nullptr};
+
+std::string utf8(uint32_t code) {
+    std::string out;
+    if (code < 0x80) out.push_back(char(code));
+    else if (code < 0x800) { out.push_back(char(0xC0 | code >> 6)); out.push_back(char(0x80 | (code & 0x3F))); }
+    else if (code < 0x10000) {
+        out.push_back(char(0xE0 | code >> 12));
+        out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | code >> 18));
+        out.push_back(char(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (code & 0x3F)));
+    }
+    return out;
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(int rows, int columns, bool answers_queries) : answers_(answers_queries) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen, &screen_callbacks, this);
+    vterm_screen_reset(screen, 1);
+    vterm_output_set_callback(vt_, output_callback, this);
+
+    winsize size{};
+    size.ws_row = uint16_t(rows);
+    size.ws_col = uint16_t(columns);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    close(slave);  // reopened by the child as its controlling terminal
+}
+
+PtyTerminal::~PtyTerminal() {
+    if (child_ > 0 && exit_code_ < 0) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    vterm_free(vt_);
+}
+
+void PtyTerminal::show(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+void PtyTerminal::answer(const char* bytes, size_t length) {
+    if (!answers_ || master_ < 0) return;
+    ssize_t put = write(master_, bytes, length);
+    (void)put;
+}
+
+void PtyTerminal::start(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& description_json) {
+    std::string description_path;
+    if (!description_json.empty()) {
+        description_path = make_temp_directory() + "/machine.json";
+        write_file(description_path, description_json);
+    }
+    const std::string executable = std::string(Q7_BIN_DIR) + "/" + program;
+    const std::string slave_name = ptsname(master_);
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+        setsid();
+        const int slave = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+        if (slave < 0) _exit(126);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (slave > 2) close(slave);
+        if (description_path.empty()) unsetenv("Q7_MACHINE");
+        else setenv("Q7_MACHINE", description_path.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(executable.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+void PtyTerminal::type(const std::string& keys) {
+    ssize_t put = write(master_, keys.data(), keys.size());
+    (void)put;
+}
+
+void PtyTerminal::send_signal(int signal_number) { kill(child_, signal_number); }
+
+bool PtyTerminal::pump(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    received_.append(buffer, size_t(got));
+    vterm_input_write(vt_, buffer, size_t(got));
+    return true;
+}
+
+bool PtyTerminal::wait_for_text(const std::string& text, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int rows = 0, columns = 0;
+    vterm_get_size(vt_, &rows, &columns);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (int r = 1; r <= rows; ++r)
+            if (row(r).find(text) != std::string::npos) return true;
+        pump(20);
+    }
+    return false;
+}
+
+int PtyTerminal::wait_for_exit(int timeout_ms) {
+    if (exit_code_ >= 0) return exit_code_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pump(20);
+        int status = 0;
+        if (waitpid(child_, &status, WNOHANG) == child_) {
+            while (pump(50)) {
+            }
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exit_code_;
+        }
+    }
+    return -1;
+}
+
+std::string PtyTerminal::row(int row) const {
+    int rows = 0, columns = 0;
+    vterm_get_size(vt_, &rows, &columns);
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row - 1, column}, &cell);
+        text += cell.chars[0] ? utf8(cell.chars[0]) : " ";
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+int PtyTerminal::cursor_row() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position.row + 1;
+}
+
+int PtyTerminal::cursor_column() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position.col + 1;
+}
+
+termios PtyTerminal::modes() const {
+    termios modes{};
+    tcgetattr(master_, &modes);
+    return modes;
+}
+
+}  // namespace q7test

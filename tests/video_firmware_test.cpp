@@ -1,0 +1,249 @@
+// The modelled video firmware: register answers and the VBE controller
+// information block as it lands in guest memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/firmware/video_model.hpp"
+#include "pc/layout.hpp"
+#include "pc/memory.hpp"
+
+namespace {
+
+using pc::CpuRegisters;
+using pc::VideoDescription;
+
+constexpr uint16_t buffer_segment = 0x2000;
+constexpr uint8_t canary = 0xCC;
+
+void fresh_firmware(const std::optional<VideoDescription>& video) {
+    pc::clear_memory();
+    for (uint32_t a = pc::linear_address(0xC000, 0); a < pc::memory_size; ++a) pc::write_linear(a, 0xFF);
+    pc::firmware::start_video_model(video);
+}
+
+// Canary bytes over 0x800 bytes around the buffer start, so that any byte
+// the firmware writes shows.
+void lay_canaries(uint16_t offset) {
+    for (uint16_t i = 0; i < 0x800; ++i) pc::write_byte(buffer_segment, uint16_t(offset - 0x100 + i), canary);
+}
+
+// How many bytes from the buffer's start were written (no longer canary),
+// and whether anything before it or beyond the segment changed.
+struct Footprint {
+    int written_to = 0;  // one past the last changed byte, counted from the buffer
+    bool before_touched = false;
+};
+
+Footprint footprint(uint16_t offset) {
+    Footprint f;
+    for (uint16_t i = 1; i <= 0x100; ++i)
+        if (pc::read_byte(buffer_segment, uint16_t(offset - i)) != canary) f.before_touched = true;
+    for (int i = 0; i < 0x700; ++i)
+        if (pc::read_byte(buffer_segment, uint16_t(offset + i)) != canary) f.written_to = i + 1;
+    return f;
+}
+
+std::string text_at(uint16_t segment, uint16_t offset) {
+    std::string text;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t b = pc::read_byte(segment, uint16_t(offset + i));
+        if (b == 0) return text;
+        text += char(b);
+    }
+    return "<not closed>";
+}
+
+CpuRegisters vbe_request(uint16_t offset) {
+    CpuRegisters r;
+    r.ax = 0x4F00;
+    r.bx = 0x1234; r.cx = 0x5678; r.dx = 0x9ABC; r.si = 0x1111; r.bp = 0x2222;
+    r.es = buffer_segment;
+    r.di = offset;
+    r.ds = 0x3333;
+    r.flags = 0x0202;
+    return r;
+}
+
+uint16_t word_at(uint16_t offset, uint16_t index) {
+    return pc::read_word(buffer_segment, uint16_t(offset + index));
+}
+
+TEST(VideoFirmware, BuiltInBlockLayoutAndPointers) {
+    fresh_firmware(std::nullopt);
+    const uint16_t offset = 0x0100;
+    lay_canaries(offset);
+    CpuRegisters r = vbe_request(offset);
+    const CpuRegisters before = r;
+    pc::firmware::modelled_video_interrupt(r);
+
+    EXPECT_EQ(r.ax, 0x004F);
+    EXPECT_EQ(r.es, before.es);
+    EXPECT_EQ(r.di, before.di);
+    EXPECT_EQ(r.bx, before.bx);
+    EXPECT_EQ(r.cx, before.cx);
+    EXPECT_EQ(r.dx, before.dx);
+    EXPECT_EQ(r.si, before.si);
+    EXPECT_EQ(r.bp, before.bp);
+    EXPECT_EQ(r.ds, before.ds);
+
+    EXPECT_EQ(text_at(buffer_segment, offset).substr(0, 4), "VESA");
+    EXPECT_EQ(pc::read_byte(buffer_segment, offset + 4), 0x00);  // minor
+    EXPECT_EQ(pc::read_byte(buffer_segment, offset + 5), 0x03);  // major
+    EXPECT_EQ(word_at(offset, 0x12), 256);                       // 16 MiB
+
+    const uint16_t oem_offset = word_at(offset, 0x06), oem_segment = word_at(offset, 0x08);
+    EXPECT_EQ(oem_segment, pc::layout::video_rom_segment);
+    EXPECT_FALSE(text_at(oem_segment, oem_offset).empty());
+    EXPECT_NE(text_at(oem_segment, oem_offset), "<not closed>");
+
+    const uint16_t list_offset = word_at(offset, 0x0E), list_segment = word_at(offset, 0x10);
+    EXPECT_EQ(list_segment, pc::layout::video_rom_segment);
+    int modes = 0;
+    while (pc::read_word(list_segment, uint16_t(list_offset + 2 * modes)) != 0xFFFF && modes < 200) ++modes;
+    EXPECT_GT(modes, 0);
+    EXPECT_LT(modes, 200);
+
+    const Footprint f = footprint(offset);
+    EXPECT_FALSE(f.before_touched);
+    EXPECT_LE(f.written_to, 256);
+}
+
+TEST(VideoFirmware, TextsInTheRomAreaAreReadOnly) {
+    fresh_firmware(std::nullopt);
+    CpuRegisters r = vbe_request(0x0100);
+    pc::firmware::modelled_video_interrupt(r);
+    const uint16_t oem_offset = word_at(0x0100, 0x06);
+    const std::string text = text_at(0xC000, oem_offset);
+    pc::write_byte(0xC000, oem_offset, 'X');
+    EXPECT_EQ(text_at(0xC000, oem_offset), text);
+}
+
+struct BlockCase {
+    const char* name;
+    std::optional<uint16_t> version;  // empty: the built-in answer
+    bool caller_asks_vbe2;
+    uint16_t offset;
+    int largest_footprint;
+    bool vbe2_pointers;
+};
+
+class VideoFirmwareBlock : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(VideoFirmwareBlock, WritesNoMoreThanItMay) {
+    const BlockCase& c = GetParam();
+    std::optional<VideoDescription> video;
+    if (c.version) {
+        video = VideoDescription{};
+        pc::VbeDescription vbe;
+        vbe.version = *c.version;
+        video->vbe = vbe;
+    }
+    fresh_firmware(video);
+    lay_canaries(c.offset);
+    if (c.caller_asks_vbe2)
+        for (int i = 0; i < 4; ++i) pc::write_byte(buffer_segment, uint16_t(c.offset + i), uint8_t("VBE2"[i]));
+    CpuRegisters r = vbe_request(c.offset);
+    pc::firmware::modelled_video_interrupt(r);
+
+    ASSERT_EQ(r.ax, 0x004F);
+    EXPECT_EQ(text_at(buffer_segment, c.offset).substr(0, 4), "VESA");
+    const Footprint f = footprint(c.offset);
+    EXPECT_FALSE(f.before_touched);
+    EXPECT_LE(f.written_to, c.largest_footprint);
+    // Nothing spills into the next segment when the buffer wraps.
+    EXPECT_EQ(pc::read_linear(pc::linear_address(buffer_segment, 0xFFFF) + 1), 0);
+
+    if (c.vbe2_pointers) {
+        EXPECT_GT(f.written_to, 256);
+        for (uint16_t field : {0x16, 0x1A, 0x1E}) {
+            EXPECT_EQ(word_at(c.offset, uint16_t(field + 2)), pc::layout::video_rom_segment);
+            const std::string text = text_at(pc::layout::video_rom_segment, word_at(c.offset, field));
+            EXPECT_FALSE(text.empty());
+            EXPECT_NE(text, "<not closed>");
+        }
+    } else {
+        EXPECT_EQ(word_at(c.offset, 0x16), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoFirmwareBlock,
+    testing::Values(BlockCase{"plain_request", std::nullopt, false, 0x0100, 256, false},
+                    BlockCase{"vbe2_request", std::nullopt, true, 0x0100, 512, true},
+                    BlockCase{"vbe2_request_to_version_1_2", 0x0102, true, 0x0100, 256, false},
+                    BlockCase{"vbe2_request_to_version_2_0", 0x0200, true, 0x0100, 512, true},
+                    BlockCase{"buffer_wrapping_in_its_segment", std::nullopt, true, 0xFF00, 512, true}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+TEST(VideoFirmware, DescribedVbeAnswers) {
+    VideoDescription video;
+    pc::VbeDescription vbe;
+    vbe.signature = "vesa";
+    vbe.version = 0x0102;
+    video.vbe = vbe;
+    fresh_firmware(video);
+    CpuRegisters r = vbe_request(0x0100);
+    pc::firmware::modelled_video_interrupt(r);
+    EXPECT_EQ(r.ax, 0x004F);
+    EXPECT_EQ(text_at(buffer_segment, 0x0100).substr(0, 4), "vesa");
+    EXPECT_EQ(word_at(0x0100, 4), 0x0102);
+}
+
+TEST(VideoFirmware, FailedStatusOrMissingServiceLeavesTheBuffer) {
+    struct Case { std::optional<pc::VbeDescription> vbe; uint16_t ax; };
+    pc::VbeDescription failed;
+    failed.status = 0x014F;
+    pc::VbeDescription unknown;
+    unknown.status = 0x0000;
+    for (const Case& c : {Case{failed, 0x014F}, Case{unknown, 0x0000}, Case{std::nullopt, 0x4F00}}) {
+        VideoDescription video;
+        video.vbe = c.vbe;
+        fresh_firmware(video);
+        lay_canaries(0x0100);
+        CpuRegisters r = vbe_request(0x0100);
+        pc::firmware::modelled_video_interrupt(r);
+        EXPECT_EQ(r.ax, c.ax);
+        EXPECT_EQ(r.es, buffer_segment);
+        EXPECT_EQ(r.di, 0x0100);
+        EXPECT_EQ(footprint(0x0100).written_to, 0);
+    }
+}
+
+TEST(VideoFirmware, DisplayCombination) {
+    struct Case {
+        std::optional<std::optional<pc::CombinationDescription>> combination;
+        uint16_t ax, bx;
+    };
+    const pc::CombinationDescription mono{0x07, 0x01};
+    for (const Case& c : {Case{std::nullopt, 0x1A1A, 0x0008},
+                          Case{std::optional<pc::CombinationDescription>{mono}, 0x1A1A, 0x0107},
+                          Case{std::optional<pc::CombinationDescription>{}, 0x1A00, 0xFFFF}}) {
+        VideoDescription video;
+        video.combination = c.combination;
+        fresh_firmware(video);
+        CpuRegisters r;
+        r.ax = 0x1A00;
+        r.bx = 0xFFFF;
+        r.cx = 0x4242;
+        pc::firmware::modelled_video_interrupt(r);
+        EXPECT_EQ(r.ax, c.ax);
+        EXPECT_EQ(r.bx, c.bx);
+        EXPECT_EQ(r.cx, 0x4242);
+    }
+}
+
+TEST(VideoFirmware, OtherFunctionsComeBackUnchanged) {
+    fresh_firmware(std::nullopt);
+    for (uint16_t ax : {0x1A01, 0x4F01, 0x0F00, 0x1B00}) {
+        CpuRegisters r = vbe_request(0x0100);
+        r.ax = ax;
+        lay_canaries(0x0100);
+        pc::firmware::modelled_video_interrupt(r);
+        EXPECT_EQ(r.ax, ax);
+        EXPECT_EQ(r.bx, 0x1234);
+        EXPECT_EQ(footprint(0x0100).written_to, 0);
+    }
+}
+
+}  // namespace
