@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace pc {
@@ -9,6 +10,7 @@ namespace pc {
 namespace {
 
 std::array<uint8_t, memory_size> memory_bytes{};
+bool memory_written = false;  // since the last clear_memory
 
 // One bit per 2 KiB page would do for ROM, but byte granularity keeps the
 // rule simple for images whose size is not a page multiple.
@@ -20,6 +22,10 @@ struct ReadWatch {
     void (*on_first_read)();
 };
 std::vector<ReadWatch> read_watches;
+
+// Memory starts as zeros; clearing it again is needed only once used, and
+// skipping it spares a fresh process from touching every page.
+bool memory_touched = false;
 
 inline void notice_read(uint32_t address) {
     if (read_watches.empty()) return;
@@ -43,6 +49,7 @@ uint8_t read_linear(uint32_t address) {
 
 void write_linear(uint32_t address, uint8_t value) {
     address &= memory_size - 1;
+    memory_written = true;
     if (!rom_marks[address]) memory_bytes[address] = value;
 }
 
@@ -63,13 +70,25 @@ void write_word(uint16_t segment, uint16_t offset, uint16_t value) {
     write_byte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
 }
 
+// Both go in runs that stop at the 1 MiB wrap: ROM images are laid at
+// every start, so a byte-at-a-time loop would cost more than the rest of it.
 void load_bytes(uint32_t address, std::span<const uint8_t> bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i)
-        memory_bytes[(address + i) & (memory_size - 1)] = bytes[i];
+    memory_written = true;
+    address &= memory_size - 1;
+    for (size_t done = 0; done < bytes.size(); address = 0) {
+        const size_t run = std::min<size_t>(bytes.size() - done, memory_size - address);
+        std::memcpy(memory_bytes.data() + address, bytes.data() + done, run);
+        done += run;
+    }
 }
 
 void protect_rom(uint32_t address, uint32_t size, bool read_only) {
-    for (uint32_t i = 0; i < size; ++i) rom_marks[(address + i) & (memory_size - 1)] = read_only;
+    address &= memory_size - 1;
+    for (uint32_t done = 0; done < size; address = 0) {
+        const uint32_t run = std::min(size - done, memory_size - address);
+        std::fill(rom_marks.begin() + address, rom_marks.begin() + address + run, read_only);
+        done += run;
+    }
 }
 
 void watch_first_read(uint32_t address, uint32_t size, void (*on_first_read)()) {
@@ -77,12 +96,18 @@ void watch_first_read(uint32_t address, uint32_t size, void (*on_first_read)()) 
 }
 
 void clear_memory() {
-    memory_bytes.fill(0);
+    // Memory that was never written is zero already; filling it anyway
+    // would touch every page of the MiB at each start.
+    if (memory_written) memory_bytes.fill(0);
+    memory_written = false;
     std::fill(rom_marks.begin(), rom_marks.end(), false);
     read_watches.clear();
 }
 
-uint8_t* raw_memory() { return memory_bytes.data(); }
+uint8_t* raw_memory() {
+    memory_written = true;  // the caller may write through it
+    return memory_bytes.data();
+}
 
 bool is_rom(uint32_t address) { return rom_marks[address & (memory_size - 1)]; }
 
