@@ -1,10 +1,13 @@
 #include "pc/firmware/rom_images.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <span>
 
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
@@ -20,33 +23,41 @@ constexpr uint32_t video_rom_room = system_rom_start - rom_area_start;
 
 enum class ImagePart { Start, End };
 
-// Reads at most `limit` bytes from the start or the end of the file at
-// `path`; empty when the file cannot be read.
-std::vector<uint8_t> read_image(const std::string& path, uint32_t limit, ImagePart part) {
-    std::vector<uint8_t> bytes;
+// Lays at most `limit` bytes from the start or the end of the file at
+// `path` so that they begin at `address` (ImagePart::Start) or end at
+// `address` (ImagePart::End); returns how many were laid, 0 when the file
+// cannot be read. The file is mapped rather than read: its pages come
+// straight from the page cache.
+uint32_t lay_image(const std::string& path, uint32_t limit, ImagePart part, uint32_t address) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return bytes;
+    if (fd < 0) return 0;
+    uint32_t laid = 0;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const off_t size = info.st_size < off_t(limit) ? info.st_size : off_t(limit);
-        const off_t first = part == ImagePart::End ? info.st_size - size : 0;
-        bytes.resize(size_t(size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done,
-                                      first + off_t(done));
-            if (got <= 0) break;
-            done += size_t(got);
+        const size_t file_size = size_t(info.st_size);
+        void* mapped = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            const size_t size = file_size < limit ? file_size : limit;
+            const auto* bytes = static_cast<const uint8_t*>(mapped);
+            if (part == ImagePart::Start) {
+                load_bytes(address, {bytes, size});
+            } else {
+                load_bytes(address - uint32_t(size), {bytes + file_size - size, size});
+            }
+            laid = uint32_t(size);
+            munmap(mapped, file_size);
         }
-        bytes.resize(done);
     }
     close(fd);
-    return bytes;
+    return laid;
 }
 
-void fill_empty_sockets() {
-    const std::vector<uint8_t> empty(memory_size - rom_area_start, 0xFF);
-    load_bytes(rom_area_start, empty);
+// [start, end) holds no image: it reads FFh.
+void fill_empty_socket(uint32_t start, uint32_t end) {
+    std::array<uint8_t, 4096> empty;
+    empty.fill(0xFF);
+    for (uint32_t at = start; at < end; at += uint32_t(empty.size()))
+        load_bytes(at, std::span<const uint8_t>(empty).first(std::min<size_t>(empty.size(), end - at)));
 }
 
 }  // namespace
@@ -57,19 +68,17 @@ std::string video_rom_path(const MachineDescription& description) {
 }
 
 void map_rom_images(const MachineDescription& description) {
-    fill_empty_sockets();
-
     // A video ROM starts at C0000h; an image too large for the room below
     // the system firmware is cut at its end rather than laid over it.
-    const std::vector<uint8_t> video =
-        read_image(video_rom_path(description), video_rom_room, ImagePart::Start);
-    load_bytes(rom_area_start, video);
+    const uint32_t video_size =
+        lay_image(video_rom_path(description), video_rom_room, ImagePart::Start, rom_area_start);
+    fill_empty_socket(rom_area_start + video_size, system_rom_start);
 
     // The system firmware ends at the top of the first MiB, its reset
     // vector at FFFF0h.
-    const std::vector<uint8_t> system =
-        read_image(system_rom_path, system_rom_size, ImagePart::End);
-    load_bytes(memory_size - uint32_t(system.size()), system);
+    const uint32_t system_size =
+        lay_image(system_rom_path, system_rom_size, ImagePart::End, memory_size);
+    fill_empty_socket(system_rom_start, memory_size - system_size);
 
     protect_rom(rom_area_start, memory_size - rom_area_start, true);
 }
