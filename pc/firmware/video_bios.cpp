@@ -1,10 +1,13 @@
 #include "pc/firmware/video_bios.hpp"
 
+#include "pc/firmware/video_model.hpp"
+
 namespace pc::firmware {
 
-void start_video_bios(const MachineDescription&) {}
+void start_video_bios(const MachineDescription& description) {
+    start_video_model(description.video);
+}
 
-// Firmware without video services: the registers come back unchanged.
-void video_interrupt(CpuRegisters&) {}
+void video_interrupt(CpuRegisters& registers) { modelled_video_interrupt(registers); }
 
 }  // namespace pc::firmware
