@@ -209,13 +209,13 @@ const char* error_message(int16_t number) {
 
 // The place of a failing operation as segment:offset: the segment is a
 // 16-bit hash of the source file's name, the offset its line number.
-std::string error_address(const std::source_location& where) {
-    std::string_view file = where.file_name();
+std::string error_address(const CodePlace& where) {
+    std::string_view file = where.file;
     if (auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
     uint32_t hash = 2166136261u;
     for (char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
     const uint16_t segment = uint16_t(hash ^ (hash >> 16));
-    const uint16_t offset = uint16_t(where.line());
+    const uint16_t offset = uint16_t(where.line);
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (int shift = 12; shift >= 0; shift -= 4) text.push_back(hex[(segment >> shift) & 0xF]);
@@ -307,7 +307,7 @@ void clear_screen() {
     pc::present_screen();
 }
 
-void move_cursor(int16_t row, int16_t column, std::source_location where) {
+void move_cursor(int16_t row, int16_t column, CodePlace where) {
     if (row < 1 || row > 255 || column < 1 || column > 255) raise_error(5, where);
     if (row <= state.area_bottom ? row < state.area_top : row != state.height) raise_error(5, where);
     if (column > state.width) raise_error(5, where);
@@ -320,7 +320,7 @@ void move_cursor(int16_t row, int16_t column, std::source_location where) {
 
 void end_program() { terminate(0); }
 
-void raise_error(int16_t number, std::source_location where) {
+void raise_error(int16_t number, CodePlace where) {
     std::string report = "\r\n";
     report += error_message(number);
     report += " in module ";

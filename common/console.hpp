@@ -2,10 +2,19 @@
 // The console layer: every line a program prints goes through here, to the
 // text screen or, when standard output is redirected, to the stream.
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 enum class PrintEnd { NewLine, Stay, NextZone };
+
+// Where an operation was called from, for the address in the error report;
+// filled in at the call site by the default arguments below.
+struct CodePlace {
+    const char* file = "";
+    unsigned line = 0;
+};
+inline CodePlace code_place(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+}
 
 struct ConsoleState {
     uint8_t width = 80;
@@ -38,8 +47,6 @@ void print_text(const std::string& text, PrintEnd end);
 void print_int(int16_t value, PrintEnd end);
 void print_long(int32_t value, PrintEnd end);
 void clear_screen();
-void move_cursor(int16_t row, int16_t column,
-                 std::source_location where = std::source_location::current());
+void move_cursor(int16_t row, int16_t column, CodePlace where = code_place());
 [[noreturn]] void end_program();
-[[noreturn]] void raise_error(int16_t number,
-                              std::source_location where = std::source_location::current());
+[[noreturn]] void raise_error(int16_t number, CodePlace where = code_place());

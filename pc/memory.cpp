@@ -23,10 +23,6 @@ struct ReadWatch {
 };
 std::vector<ReadWatch> read_watches;
 
-// Memory starts as zeros; clearing it again is needed only once used, and
-// skipping it spares a fresh process from touching every page.
-bool memory_touched = false;
-
 inline void notice_read(uint32_t address) {
     if (read_watches.empty()) return;
     for (size_t i = 0; i < read_watches.size(); ++i) {

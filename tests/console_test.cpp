@@ -256,3 +256,16 @@ TEST_F(ConsoleStream, ItemsAfterALongLinePlaceByTheStreamColumn) {
     print_text("z", PrintEnd::NewLine);                   // past the width: a new line first
     EXPECT_EQ(stream, std::string(300, 'y') + "\r\nz\r\n");
 }
+
+TEST_F(ConsoleStream, ErrorAddressNamesTheCallingLine) {
+    boot(on_stream);
+    const unsigned line = __LINE__ + 2;
+    try {
+        raise_error(13);
+    } catch (const ProgramEnded&) {
+    }
+    char expected[5];
+    std::snprintf(expected, sizeof expected, "%04X", line);
+    EXPECT_EQ(stream.substr(0, 40), "\r\nType mismatch in module Q7TESTS  at ad");
+    EXPECT_EQ(stream.substr(stream.size() - 6), std::string(expected) + "\r\n") << stream;
+}
