@@ -21,9 +21,10 @@ constexpr uint8_t num_lock_on = 0x20;
 constexpr uint8_t num_lock_led = 0x02;
 constexpr uint8_t enhanced_keyboard = 0x10;
 
-// The timer chip's input clock divided by its full count of 65536.
-constexpr uint64_t timer_input_hz = 1193182;
-constexpr uint32_t ticks_per_day = 0x1800B0;
+// The timer chip's 1.19 MHz divided by its full count of 65536, as the
+// firmware counts it: 1800B0h ticks make a day, when the count starts over.
+constexpr uint64_t ticks_per_day = 0x1800B0;
+constexpr uint64_t milliseconds_per_day = 86400000;
 
 uint32_t milliseconds_since_local_midnight() {
     timespec now{};
@@ -55,8 +56,8 @@ void write_keyboard_state() {
 }  // namespace
 
 uint32_t timer_ticks_at(uint32_t milliseconds_since_midnight) {
-    const uint64_t ticks = uint64_t(milliseconds_since_midnight) * timer_input_hz / 65536 / 1000;
-    return ticks < ticks_per_day ? uint32_t(ticks) : ticks_per_day - 1;
+    const uint64_t ticks = uint64_t(milliseconds_since_midnight) * ticks_per_day / milliseconds_per_day;
+    return uint32_t(ticks < ticks_per_day ? ticks : ticks_per_day - 1);
 }
 
 void build_bios_data_area() {

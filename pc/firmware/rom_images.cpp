@@ -68,16 +68,20 @@ std::string video_rom_path(const MachineDescription& description) {
 }
 
 void map_rom_images(const MachineDescription& description) {
+    map_rom_images(video_rom_path(description), system_rom_path);
+}
+
+void map_rom_images(const std::string& video_path, const std::string& system_path) {
     // A video ROM starts at C0000h; an image too large for the room below
     // the system firmware is cut at its end rather than laid over it.
     const uint32_t video_size =
-        lay_image(video_rom_path(description), video_rom_room, ImagePart::Start, rom_area_start);
+        lay_image(video_path, video_rom_room, ImagePart::Start, rom_area_start);
     fill_empty_socket(rom_area_start + video_size, system_rom_start);
 
     // The system firmware ends at the top of the first MiB, its reset
     // vector at FFFF0h.
     const uint32_t system_size =
-        lay_image(system_rom_path, system_rom_size, ImagePart::End, memory_size);
+        lay_image(system_path, system_rom_size, ImagePart::End, memory_size);
     fill_empty_socket(system_rom_start, memory_size - system_size);
 
     protect_rom(rom_area_start, memory_size - rom_area_start, true);

@@ -16,4 +16,9 @@ std::string video_rom_path(const MachineDescription& description);
 
 void map_rom_images(const MachineDescription& description);
 
+// The same with the two image files named: the video ROM's first 128 KiB
+// from C0000h, the system firmware's last 128 KiB ending at the top of the
+// first MiB. A file that cannot be read leaves its area reading FFh.
+void map_rom_images(const std::string& video_path, const std::string& system_path);
+
 }  // namespace pc::firmware

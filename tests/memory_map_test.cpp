@@ -1,0 +1,210 @@
+// The memory a freshly started stand-in PC shows, before the screen and
+// the program are set up: vectors, BIOS data area, DOS area, ROM images.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/firmware/bios_data_area.hpp"
+#include "pc/firmware/memory_map.hpp"
+#include "pc/firmware/rom_images.hpp"
+#include "pc/memory.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+using pc::read_byte;
+using pc::read_linear;
+using pc::read_word;
+
+std::string file_bytes(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = q7test::read_file(path);
+    } catch (...) {
+    }
+    return bytes;
+}
+
+class MemoryMap : public ::testing::Test {
+protected:
+    void build(const pc::MachineDescription& description = {}) {
+        pc::clear_memory();
+        pc::firmware::build_memory_map(description);
+    }
+    void TearDown() override { pc::clear_memory(); }
+
+    // The far pointer of vector `number` as segment * 65536 + offset.
+    static uint32_t vector(int number) {
+        return uint32_t(read_word(0, uint16_t(number * 4 + 2))) << 16 | read_word(0, uint16_t(number * 4));
+    }
+};
+
+TEST_F(MemoryMap, VectorsPointAtFirmwareAndDosEntries) {
+    build();
+    const struct {
+        int number;
+        uint32_t target;
+    } cases[] = {
+        {0x00, 0x00700100}, {0x05, 0xF000FF54}, {0x08, 0xF000FEA5}, {0x09, 0xF000E987},
+        {0x10, 0xF000F065}, {0x11, 0xF000F84D}, {0x12, 0xF000F841}, {0x13, 0xF000E3FE},
+        {0x16, 0xF000E82E}, {0x1A, 0xF000FE6E}, {0x1C, 0xF000FF53}, {0x1D, 0xF000F0A4},
+        {0x1F, 0x00000000}, {0x20, 0x00700180}, {0x21, 0x00700184}, {0x2F, 0x007001BC},
+        {0x30, 0xF000FF53}, {0x60, 0x00000000}, {0x70, 0xF000FF53}, {0x78, 0x00000000},
+        {0xFF, 0x00000000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vector(c.number), c.target) << "vector " << std::hex << c.number;
+    // Each DOS vector lands on a return from interrupt.
+    for (int number = 0x20; number <= 0x2F; ++number)
+        EXPECT_EQ(read_byte(0x0070, uint16_t(vector(number) & 0xFFFF)), 0xCF) << number;
+}
+
+TEST_F(MemoryMap, DosKernelAreaHoldsTheCharacterDeviceChain) {
+    build();
+    std::string names;
+    uint16_t offset = 0;
+    for (int guard = 0; guard < 10 && offset != 0xFFFF; ++guard) {
+        for (uint16_t c = 0; c < 8; ++c) names += char(read_byte(0x0070, uint16_t(offset + 10 + c)));
+        EXPECT_TRUE(read_word(0x0070, uint16_t(offset + 4)) & 0x8000);  // character device
+        offset = read_word(0x0070, offset);
+    }
+    EXPECT_EQ(names, "CON     AUX     PRN     CLOCK$  ");
+}
+
+TEST_F(MemoryMap, BiosDataAreaOutsideTheVideoFields) {
+    build();
+    EXPECT_EQ(read_word(0x40, 0x00), 0x03F8);
+    EXPECT_EQ(read_word(0x40, 0x08), 0x0378);
+    EXPECT_EQ(read_word(0x40, 0x0E), 0x0000);  // no extended data area below 640 KiB
+    EXPECT_EQ(read_word(0x40, 0x10), 0x4423);
+    EXPECT_EQ(read_word(0x40, 0x13), 640);
+    EXPECT_EQ(read_word(0x40, 0x1A), 0x001E);
+    EXPECT_EQ(read_word(0x40, 0x1C), 0x001E);
+    EXPECT_EQ(read_word(0x40, 0x80), 0x001E);
+    EXPECT_EQ(read_word(0x40, 0x82), 0x003E);
+    // The text screen writes the video fields; nothing here does.
+    for (uint16_t at = 0x49; at <= 0x66; ++at) EXPECT_EQ(read_byte(0x40, at), 0) << std::hex << at;
+    for (uint16_t at = 0x84; at <= 0x8A; ++at) EXPECT_EQ(read_byte(0x40, at), 0) << std::hex << at;
+}
+
+TEST_F(MemoryMap, TimerTicksFollowTheHostClock) {
+    const struct {
+        uint32_t milliseconds;
+        uint32_t ticks;
+    } cases[] = {{0, 0}, {1000, 18}, {3600000, 0x10007}, {43200000, 0xC0058},
+                 {86399999, 0x1800AF}, {86400999, 0x1800AF}};  // a leap second stays in the day
+    for (const auto& c : cases) EXPECT_EQ(pc::firmware::timer_ticks_at(c.milliseconds), c.ticks) << c.milliseconds;
+
+    const auto now_ticks = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        tm local{};
+        localtime_r(&now.tv_sec, &local);
+        return pc::firmware::timer_ticks_at(
+            uint32_t((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000));
+    };
+    const uint32_t before = now_ticks();
+    build();
+    const uint32_t after = now_ticks();
+    const uint32_t ticks = uint32_t(read_word(0x40, 0x6E)) << 16 | read_word(0x40, 0x6C);
+    if (after >= before) {  // not across midnight
+        EXPECT_GE(ticks, before);
+        EXPECT_LE(ticks, after);
+    }
+}
+
+TEST_F(MemoryMap, InstalledRomImages) {
+    const std::string video = file_bytes(pc::firmware::default_video_rom_path);
+    const std::string system = file_bytes(pc::firmware::system_rom_path);
+    if (video.empty() || system.size() < 0x20000) GTEST_SKIP() << "firmware images not installed";
+    build();
+    EXPECT_EQ(read_byte(0xC000, 0), 0x55);
+    EXPECT_EQ(read_byte(0xC000, 1), 0xAA);
+    for (uint32_t i = 0; i < video.size(); i += 509)
+        ASSERT_EQ(read_linear(0xC0000 + i), uint8_t(video[i])) << i;
+    EXPECT_EQ(read_linear(0xC0000 + uint32_t(video.size())), 0xFF);
+    EXPECT_EQ(read_linear(0xDFFFF), 0xFF);
+    const size_t tail = system.size() - 0x20000;
+    for (uint32_t i = 0; i < 0x20000; i += 499)
+        ASSERT_EQ(read_linear(0xE0000 + i), uint8_t(system[tail + i])) << i;
+    EXPECT_EQ(read_byte(0xF000, 0xFFF0), 0xEA);  // the reset vector: a far jump
+    EXPECT_EQ(read_byte(0xF000, 0xFF53), 0xCF);  // where unused vectors point
+}
+
+class RomImages : public MemoryMap {
+protected:
+    std::string image(const std::string& name, size_t size, uint8_t first) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = char(uint8_t(first + i * 7));
+        const std::string path = directory + "/" + name;
+        q7test::write_file(path, bytes);
+        return path;
+    }
+    const std::string directory = q7test::make_temp_directory();
+};
+
+TEST_F(RomImages, WithoutImagesTheRomAreaReadsFF) {
+    pc::clear_memory();
+    pc::firmware::map_rom_images(directory + "/none.bin", directory + "/none.bin");
+    for (uint32_t a = 0xC0000; a < 0x100000; a += 0x1FF) ASSERT_EQ(read_linear(a), 0xFF) << std::hex << a;
+    EXPECT_EQ(read_linear(0xFFFFF), 0xFF);
+    EXPECT_EQ(read_linear(0xBFFFF), 0x00);
+}
+
+TEST_F(RomImages, PlacesAndCutsImages) {
+    const struct {
+        size_t video_size, system_size;
+    } cases[] = {
+        {0x800, 0x10000},   // a short system image ends at the top: F0000h-FFFFFh
+        {0x30000, 0x40000}, // too large: the video ROM's first 128 KiB, the system's last
+    };
+    for (const auto& c : cases) {
+        const std::string video_path = image("video.bin", c.video_size, 0x11);
+        const std::string system_path = image("system.bin", c.system_size, 0x22);
+        pc::clear_memory();
+        pc::firmware::map_rom_images(video_path, system_path);
+
+        const size_t video_laid = std::min<size_t>(c.video_size, 0x20000);
+        const size_t system_laid = std::min<size_t>(c.system_size, 0x20000);
+        const uint32_t system_start = 0x100000 - uint32_t(system_laid);
+        EXPECT_EQ(read_linear(0xC0000), 0x11);
+        EXPECT_EQ(read_linear(0xC0000 + uint32_t(video_laid) - 1), uint8_t(0x11 + (video_laid - 1) * 7));
+        EXPECT_EQ(read_linear(system_start), uint8_t(0x22 + (c.system_size - system_laid) * 7));
+        EXPECT_EQ(read_linear(0xFFFFF), uint8_t(0x22 + (c.system_size - 1) * 7));
+        if (video_laid < 0x20000) {
+            EXPECT_EQ(read_linear(0xC0000 + uint32_t(video_laid)), 0xFF);
+        }
+        if (system_start > 0xE0000) {
+            EXPECT_EQ(read_linear(0xE0000), 0xFF);
+        }
+    }
+}
+
+TEST_F(RomImages, RomAreaIgnoresWrites) {
+    pc::clear_memory();
+    pc::firmware::map_rom_images(image("video.bin", 0x800, 0x55), directory + "/none.bin");
+    for (uint32_t a : {0xC0000u, 0xC0800u, 0xD0000u, 0xFFFF0u}) {
+        const uint8_t before = read_linear(a);
+        pc::write_linear(a, uint8_t(before ^ 0x5A));
+        EXPECT_EQ(read_linear(a), before) << std::hex << a;
+    }
+    pc::write_linear(0xBFFFF, 0x42);  // below it is memory
+    EXPECT_EQ(read_linear(0xBFFFF), 0x42);
+}
+
+TEST_F(MemoryMap, DescribedVideoRomReplacesTheDefault) {
+    const std::string directory = q7test::make_temp_directory();
+    const std::string path = directory + "/rom.bin";
+    q7test::write_file(path, std::string("\x55\xAA\x01Q7", 5));
+    pc::MachineDescription description;
+    description.video = pc::VideoDescription{};
+    description.video->rom = path;
+    build(description);
+    EXPECT_EQ(read_byte(0xC000, 3), 'Q');
+    EXPECT_EQ(read_byte(0xC000, 4), '7');
+    EXPECT_EQ(read_byte(0xC000, 5), 0xFF);
+}
+
+}  // namespace
