@@ -1,12 +1,16 @@
 #!/bin/sh
 # Installs what the build and the tests need from Debian's packages (only
 # what is missing; safe to run again), then configures and builds into
-# build/.
+# build/. With --with-fuzzers it also installs what tests/fuzz needs.
 set -eu
 cd "$(dirname "$0")"
 
-packages="cmake g++ make pkg-config nlohmann-json3-dev libgtest-dev libvterm-dev \
+packages="cmake g++ make nlohmann-json3-dev libgtest-dev libvterm-dev \
 libx86emu-dev seabios vgabios attr e2fsprogs"
+# The fuzzers need clang with its libFuzzer runtime.
+if [ "${1:-}" = "--with-fuzzers" ]; then
+    packages="$packages clang libclang-rt-14-dev"
+fi
 
 missing=""
 for p in $packages; do
