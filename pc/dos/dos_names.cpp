@@ -1,0 +1,157 @@
+#include "pc/dos/dos_names.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pc::dos {
+
+namespace {
+
+constexpr std::string_view short_name_specials = "!#$%&'()-@^_`{}~";
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool is_short_name_character(char c) {
+    const char u = upper_ascii(c);
+    return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           short_name_specials.find(u) != std::string_view::npos;
+}
+
+std::string key_of(const ShortName& name) { return std::string(name.begin(), name.end()); }
+
+ShortName blank_name() {
+    ShortName name;
+    name.fill(' ');
+    return name;
+}
+
+// One host name turned into the characters an alias may hold: ASCII
+// letters upper-cased, blanks dropped, a whole UTF-8 sequence (or a stray
+// byte of one) and every character DOS forbids as one "_". Dots are kept
+// for the caller to split at.
+std::string alias_characters(std::string_view host_name) {
+    std::string out;
+    int continuation_left = 0;
+    for (const char c : host_name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (continuation_left > 0 && (byte & 0xC0) == 0x80) {
+            --continuation_left;
+            continue;
+        }
+        continuation_left = 0;
+        if (byte >= 0x80) {
+            if ((byte & 0xE0) == 0xC0) continuation_left = 1;
+            else if ((byte & 0xF0) == 0xE0) continuation_left = 2;
+            else if ((byte & 0xF8) == 0xF0) continuation_left = 3;
+            out += '_';
+        } else if (c == ' ') {
+            // blanks are left out of short names
+        } else if (c == '.') {
+            out += '.';
+        } else if (is_short_name_character(c)) {
+            out += upper_ascii(c);
+        } else {
+            out += '_';
+        }
+    }
+    return out;
+}
+
+struct AliasBasis {
+    std::string name;       // up to 8 characters, never empty
+    std::string extension;  // up to 3 characters
+};
+
+AliasBasis alias_basis(std::string_view host_name) {
+    std::string chars = alias_characters(host_name);
+    const size_t first_kept = chars.find_first_not_of('.');
+    chars.erase(0, first_kept == std::string::npos ? chars.size() : first_kept);
+    AliasBasis basis;
+    const size_t last_dot = chars.rfind('.');
+    std::string name_part = last_dot == std::string::npos ? chars : chars.substr(0, last_dot);
+    if (last_dot != std::string::npos) basis.extension = chars.substr(last_dot + 1, 3);
+    for (const char c : name_part) {
+        if (c != '.' && basis.name.size() < 8) basis.name += c;
+    }
+    if (basis.name.empty()) basis.name = "_";
+    return basis;
+}
+
+ShortName make_short_name(std::string_view name, std::string_view extension) {
+    ShortName out = blank_name();
+    for (size_t i = 0; i < name.size() && i < 8; ++i) out[i] = name[i];
+    for (size_t i = 0; i < extension.size() && i < 3; ++i) out[8 + i] = extension[i];
+    return out;
+}
+
+}  // namespace
+
+bool is_plain_short_name(std::string_view host_name) {
+    return short_name_from_text(host_name).has_value() && host_name.back() != '.';
+}
+
+std::optional<ShortName> short_name_from_text(std::string_view text) {
+    if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+    const size_t dot = text.find('.');
+    const std::string_view name = text.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if (name.empty() || name.size() > 8 || extension.size() > 3) return std::nullopt;
+    if (dot != std::string_view::npos && extension.empty()) return std::nullopt;
+    for (const char c : name)
+        if (!is_short_name_character(c)) return std::nullopt;
+    for (const char c : extension)
+        if (!is_short_name_character(c)) return std::nullopt;
+    std::string upper_name, upper_extension;
+    for (const char c : name) upper_name += upper_ascii(c);
+    for (const char c : extension) upper_extension += upper_ascii(c);
+    return make_short_name(upper_name, upper_extension);
+}
+
+std::string display_name(const ShortName& name) {
+    std::string out;
+    for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out += name[i];
+    if (name[8] != ' ') {
+        out += '.';
+        for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out += name[i];
+    }
+    return out;
+}
+
+std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names) {
+    std::vector<std::optional<ShortName>> names(host_names.size());
+    std::unordered_set<std::string> taken;
+    taken.reserve(host_names.size() * 2);
+
+    // Plain names first, so that no alias can take a name a file has as
+    // its own.
+    for (size_t i = 0; i < host_names.size(); ++i) {
+        if (!is_plain_short_name(host_names[i])) continue;
+        const ShortName name = *short_name_from_text(host_names[i]);
+        if (taken.insert(key_of(name)).second) names[i] = name;
+    }
+
+    // Then aliases, in the given order. The next number to try is kept per
+    // basis, so that many names with one basis cost no rescans.
+    std::unordered_map<std::string, unsigned> next_number;
+    for (size_t i = 0; i < host_names.size(); ++i) {
+        if (names[i]) continue;
+        const AliasBasis basis = alias_basis(host_names[i]);
+        const std::string basis_key = basis.name + '.' + basis.extension;
+        unsigned& number = next_number.try_emplace(basis_key, 1).first->second;
+        for (; number <= 999999; ++number) {
+            const std::string tail = "~" + std::to_string(number);
+            const std::string prefix = basis.name.substr(0, std::min(basis.name.size(), 8 - tail.size()));
+            const ShortName candidate = make_short_name(prefix + tail, basis.extension);
+            if (taken.insert(key_of(candidate)).second) {
+                names[i] = candidate;
+                ++number;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+}  // namespace pc::dos

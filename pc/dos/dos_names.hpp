@@ -1,0 +1,37 @@
+#pragma once
+// Short (8.3) names as DOS sees host files: which host names DOS can show
+// as they are, the aliases it gets for the others, and the 11-byte form a
+// directory entry keeps (NAME blank-padded to 8, EXT to 3).
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dos {
+
+using ShortName = std::array<char, 11>;
+
+// True when `host_name`, upper-cased, is a valid 8.3 name: 1 to 8 name
+// characters, optionally one dot and 1 to 3 extension characters, each
+// a letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+bool is_plain_short_name(std::string_view host_name);
+
+// The 11-byte form of a name without wildcards ("readme.txt" gives
+// "README  TXT"); empty when `text` is not a valid 8.3 name. A single
+// trailing dot is allowed ("ABC." is "ABC").
+std::optional<ShortName> short_name_from_text(std::string_view text);
+
+// "README.TXT", or "README" when the extension is blank.
+std::string display_name(const ShortName& name);
+
+// Short names for all entries of one directory, given in a fixed order
+// (the caller sorts them), so that the same directory gives the same names
+// on every run. Plain names keep their own; the first of several names
+// that are equal once upper-cased keeps it and the others get aliases, as
+// do all names that are not plain: up to six characters of the name, "~N",
+// and the first three characters of the last extension. An entry for which
+// no free alias is left gets no name (DOS cannot see it).
+std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names);
+
+}  // namespace pc::dos

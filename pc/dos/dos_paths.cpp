@@ -1,0 +1,142 @@
+#include "pc/dos/dos_paths.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "pc/dos/dos_result.hpp"
+#include "pc/dos/search_pattern.hpp"
+
+namespace pc::dos {
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::vector<std::string_view> split_components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || is_separator(path[i])) {
+            parts.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string host_directory_path(const Drive& drive, const std::vector<std::string>& components) {
+    std::string path = drive.real_root;
+    for (const std::string& name : components) path = host_child_path(path, name);
+    return path;
+}
+
+// Steps from `components` through the directory names `parts`; false when
+// one of them does not lead to a directory inside the drive.
+bool walk_directories(const Drive& drive, std::vector<std::string>& components,
+                      const std::vector<std::string_view>& parts) {
+    for (const std::string_view part : parts) {
+        if (part.empty() || has_wildcards(part)) return false;
+        if (part == ".") continue;
+        if (part == "..") {
+            if (components.empty()) return false;
+            components.pop_back();
+            continue;
+        }
+        const std::string here = host_directory_path(drive, components);
+        std::shared_ptr<const DirectoryListing> listing = list_directory(here, drive.real_root);
+        if (!listing) return false;
+        std::optional<uint32_t> index = find_entry(*listing, part);
+        if (!index || !listing->entries[*index].is_directory) {
+            // Something may have appeared since the listing was read.
+            listing = list_directory(here, drive.real_root, true);
+            if (!listing) return false;
+            index = find_entry(*listing, part);
+            if (!index || !listing->entries[*index].is_directory) return false;
+        }
+        components.push_back(listing->entries[*index].host_name);
+    }
+    return true;
+}
+
+std::vector<std::string> host_current_directory() {
+    std::vector<std::string> components;
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return components;
+    for (const std::string_view part : split_components(buffer))
+        if (!part.empty()) components.emplace_back(part);
+    return components;
+}
+
+Drive drive_at(const std::string& root) {
+    Drive drive;
+    drive.root = root;
+    char real[PATH_MAX];
+    drive.real_root = realpath(root.c_str(), real) ? std::string(real) : root;
+    return drive;
+}
+
+}  // namespace
+
+DriveSetup drive_setup_from(const MachineDescription& description) {
+    DriveSetup setup;
+    if (description.drives.empty()) {
+        setup.drives['C'] = drive_at("/");
+        setup.current_drive = 'C';
+        setup.current_directory = host_current_directory();
+    } else {
+        for (const auto& [letter, root] : description.drives) setup.drives[upper_ascii(letter)] = drive_at(root);
+        setup.current_drive = setup.drives.count('C') ? 'C' : setup.drives.begin()->first;
+        setup.current_directory = std::vector<std::string>();
+    }
+    if (!description.directory) return setup;
+
+    std::string_view directory = *description.directory;
+    if (directory.size() >= 2 && directory[1] == ':') {
+        setup.current_drive = upper_ascii(directory[0]);
+        directory.remove_prefix(2);
+    }
+    setup.current_directory.reset();
+    const auto drive = setup.drives.find(setup.current_drive);
+    if (drive == setup.drives.end()) return setup;
+    while (!directory.empty() && is_separator(directory.front())) directory.remove_prefix(1);
+    while (!directory.empty() && is_separator(directory.back())) directory.remove_suffix(1);
+    std::vector<std::string> components;
+    const std::vector<std::string_view> parts =
+        directory.empty() ? std::vector<std::string_view>() : split_components(directory);
+    if (walk_directories(drive->second, components, parts)) setup.current_directory = components;
+    return setup;
+}
+
+ResolvedPath resolve_dos_path(const DriveSetup& setup, std::string_view dos_path) {
+    ResolvedPath resolved;
+    resolved.error = error_code::path_not_found;
+    resolved.drive = setup.current_drive;
+    if (dos_path.size() >= 2 && dos_path[1] == ':') {
+        resolved.drive = upper_ascii(dos_path[0]);
+        dos_path.remove_prefix(2);
+    }
+    const auto drive = setup.drives.find(resolved.drive);
+    if (drive == setup.drives.end()) return resolved;
+
+    std::vector<std::string> components;
+    if (!dos_path.empty() && is_separator(dos_path.front())) {
+        dos_path.remove_prefix(1);
+    } else if (resolved.drive == setup.current_drive) {
+        if (!setup.current_directory) return resolved;
+        components = *setup.current_directory;
+    }
+    std::vector<std::string_view> parts = split_components(dos_path);
+    resolved.last_component = std::string(parts.back());
+    parts.pop_back();
+    if (!walk_directories(drive->second, components, parts)) return resolved;
+    resolved.directory = list_directory(host_directory_path(drive->second, components), drive->second.real_root);
+    if (!resolved.directory) return resolved;
+    resolved.error = 0;
+    return resolved;
+}
+
+}  // namespace pc::dos

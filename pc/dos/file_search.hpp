@@ -1,0 +1,36 @@
+#pragma once
+// The searches in progress. A search keeps the listing it read at find
+// first, so that each find next costs the same however large the
+// directory, and changes made meanwhile disturb nothing. The disk transfer
+// area holds the search's number and position; the listing stays here.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "pc/dos/directory_listing.hpp"
+#include "pc/dos/host_attributes.hpp"
+
+namespace pc::dos {
+
+struct FileSearch {
+    std::shared_ptr<const DirectoryListing> directory;
+    ShortName pattern;
+    uint8_t attributes = 0;  // the caller's search attributes (CX)
+};
+
+struct SearchHit {
+    uint32_t index = 0;  // of the entry in the listing
+    HostFile file;
+};
+
+// Registers a search and gives its number (never 0). Only the most recent
+// searches are kept.
+uint32_t start_search(const FileSearch& search);
+const FileSearch* find_search(uint32_t number);
+void forget_searches();
+
+// The first entry from `from` on that matches the pattern and that the
+// search attributes let through: (~attributes & its attributes & 16h) = 0.
+std::optional<SearchHit> next_hit(const FileSearch& search, uint32_t from);
+
+}  // namespace pc::dos
