@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "support/pty_terminal.hpp"
+#include "support/run_program.hpp"
 
 using q7test::PtyTerminal;
 
@@ -70,4 +71,83 @@ TEST(Terminal, FortyColumnsOnANarrowTerminal) {
     EXPECT_EQ(terminal.row(1), std::string(title).substr(0, 40));
     EXPECT_EQ(terminal.row(2), std::string(title).substr(40));
     EXPECT_EQ(terminal.row(4), "Century.....:  19");
+}
+
+namespace {
+
+// A full terminal whose prompt stands on the last row, as after many
+// commands.
+void full_session(PtyTerminal& terminal, int rows, const std::string& prompt) {
+    for (int i = 1; i < rows; ++i) terminal.show("earlier " + std::to_string(i) + "\r\n");
+    terminal.show(prompt);
+}
+
+const char* const overflow = "47104:0";  // the decimal segment does not fit: run-time error 6
+
+}  // namespace
+
+TEST(Terminal, RowsAboveScrollAndTheLastRowStays) {
+    PtyTerminal terminal(25, 80);
+    full_session(terminal, 25, "$ hexpeek 0:0");
+    terminal.start("hexpeek", {"0:0"}, R"({"memory": [{"at": "0000:0000", "bytes": "0A FF"}]})");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_EQ(terminal.row(25), "$ hexpeek 0:0");
+    // The first use scrolled rows 1-24 once; the nine lines of the run
+    // then filled rows 15-23 from the bottom of the text area.
+    EXPECT_EQ(terminal.row(24), "");
+    EXPECT_EQ(terminal.row(23), "");
+    EXPECT_EQ(terminal.row(19).substr(0, 11), "0A FF 70 00");
+    EXPECT_EQ(terminal.row(17), "");
+    EXPECT_EQ(terminal.row(16).substr(0, 30), "Q7 Demo of Dumping Memory v1.0");
+    EXPECT_EQ(terminal.row(15), "");
+    EXPECT_EQ(terminal.row(14), "earlier 24");
+    EXPECT_EQ(terminal.row(1), "earlier 11");
+    EXPECT_EQ(terminal.cursor_row(), 24);
+    expect_restored(terminal);
+}
+
+TEST(Terminal, ErrorReportWaitsForOneKeyAndCtrlCDoesNotStopIt) {
+    PtyTerminal terminal(25, 80);
+    terminal.start("hexpeek", {overflow});
+    ASSERT_TRUE(terminal.wait_for_text("Press any key to return to system"));
+    terminal.send_signal(SIGINT);  // the break key is the program's: ignored
+    EXPECT_EQ(terminal.wait_for_exit(300), -1);
+    terminal.type("\x03");  // Ctrl+C typed is just a key
+    EXPECT_EQ(terminal.wait_for_exit(), 255);
+    int report_row = 0;
+    for (int r = 1; r <= 25; ++r)
+        if (terminal.row(r).rfind("Overflow in module HEXPEEK  at address ", 0) == 0) report_row = r;
+    ASSERT_GT(report_row, 0);
+    EXPECT_EQ(terminal.row(report_row + 1), "");
+    EXPECT_EQ(terminal.row(report_row + 2), "Press any key to return to system");
+    EXPECT_EQ(terminal.cursor_row(), report_row + 3);
+    EXPECT_EQ(terminal.cursor_column(), 1);
+    expect_restored(terminal);
+}
+
+TEST(Terminal, EndingSignalsGiveTheTerminalBack) {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        PtyTerminal terminal(25, 80);
+        terminal.start("hexpeek", {overflow});
+        ASSERT_TRUE(terminal.wait_for_text("Press any key to return to system"));
+        EXPECT_FALSE(terminal.cursor_visible());
+        EXPECT_FALSE(terminal.modes().c_lflag & ECHO);
+        terminal.send_signal(signal_number);
+        EXPECT_EQ(terminal.wait_for_exit(), 128 + signal_number);
+        expect_restored(terminal);
+    }
+}
+
+TEST(Terminal, RedirectedOutputStillClearsTheTerminal) {
+    PtyTerminal terminal(25, 80);
+    earlier_session(terminal);
+    const std::string file = q7test::make_temp_directory() + "/out.txt";
+    terminal.start("rtcday", {}, R"({"clock": {"date": "2024-12-31"}})", file);
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(terminal.row(r), "") << r;
+    EXPECT_EQ(terminal.cursor_row(), 4);  // where move_cursor left it
+    EXPECT_EQ(q7test::read_file(file),
+              q7test::crlf_lines({title, "Century.....:  20", "Year........:  24", "Month.......:  12",
+                                  "Day.........:  31"}));
+    expect_restored(terminal);
 }

@@ -83,7 +83,7 @@ void PtyTerminal::answer(const char* bytes, size_t length) {
 }
 
 void PtyTerminal::start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& description_json) {
+                        const std::string& description_json, const std::string& output_path) {
     std::string description_path;
     if (!description_json.empty()) {
         description_path = make_temp_directory() + "/machine.json";
@@ -101,6 +101,12 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
         dup2(slave, 1);
         dup2(slave, 2);
         if (slave > 2) close(slave);
+        if (!output_path.empty()) {
+            const int file = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0) _exit(126);
+            dup2(file, 1);
+            close(file);
+        }
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};

@@ -23,8 +23,10 @@ public:
     // the program starts.
     void show(const std::string& bytes);
 
+    // `output_path`: when not empty, standard output goes to that file
+    // while the terminal stays the controlling terminal.
     void start(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& description_json = "");
+               const std::string& description_json = "", const std::string& output_path = "");
     void type(const std::string& keys);
     void send_signal(int signal_number);
 
