@@ -49,6 +49,12 @@ const std::vector<std::string> usage_lines = {
     "",
 };
 
+q7test::RunOptions described(const std::string& description_json) {
+    q7test::RunOptions options;
+    options.description_json = description_json;
+    return options;
+}
+
 std::string opening_lines() { return crlf_lines({"", title, ""}); }
 
 // What a dump prints on the stream: the opening lines, an empty line, the
@@ -85,7 +91,7 @@ ScreenRun run_on_screen(const std::vector<std::string>& arguments, const std::st
                                     (screen_keys.empty() ? "" : ", ") + R"("snapshot": ")" + directory +
                                     R"(/screen.json"})" + more_keys + "}";
     ScreenRun result;
-    result.run = run_program("hexpeek", arguments, {description});
+    result.run = run_program("hexpeek", arguments, described(description));
     result.screen = nlohmann::json::parse(q7test::read_file(directory + "/screen.json"));
     return result;
 }
@@ -113,7 +119,7 @@ TEST(Hexpeek, TitleLine) {
 }
 
 TEST(Hexpeek, DumpsDescribedBytesOnTheStream) {
-    const auto run = run_program("hexpeek", {"&H2345:&H10"}, {described_bytes});
+    const auto run = run_program("hexpeek", {"&H2345:&H10"}, described(described_bytes));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, dump_output(described_dump));
     EXPECT_EQ(run.errors, "");
@@ -126,7 +132,7 @@ TEST(Hexpeek, AddressFormsThatReachTheSameBytes) {
         {"&H2345:16!"}, {"&H2345%:16#"}, {"90.29E2:1.6D1"}, {"&H2344:32"},
     };
     for (const auto& argument : arguments) {
-        const auto run = run_program("hexpeek", argument, {described_bytes});
+        const auto run = run_program("hexpeek", argument, described(described_bytes));
         EXPECT_EQ(run.exit_code, 0) << argument[0];
         EXPECT_EQ(dump_of(run), described_dump) << argument[0];
     }
@@ -146,7 +152,7 @@ TEST(Hexpeek, OffsetWrapsInsideTheSegment) {
         "00 00 00 00 00 00 00 00 - 00 00 00 00 00 00 00 00 ",
     };
     for (const char* argument : {"&H3000:-16", "&H3000:&HFFF0", "12288:-16.2", "&H3000:&O177760"}) {
-        const auto run = run_program("hexpeek", {argument}, {description});
+        const auto run = run_program("hexpeek", {argument}, described(description));
         EXPECT_EQ(run.exit_code, 0) << argument;
         EXPECT_EQ(run.output, dump_output(expected)) << argument;
     }
@@ -154,8 +160,8 @@ TEST(Hexpeek, OffsetWrapsInsideTheSegment) {
 
 TEST(Hexpeek, NegativeAndHexadecimalSegmentsAreTheSame) {
     const std::string description = R"({"memory": [{"at": "B800:0000", "bytes": "48 1F 49 1F"}]})";
-    const auto hexadecimal = run_program("hexpeek", {"&HB800:0"}, {description});
-    const auto negative = run_program("hexpeek", {"-18432:0"}, {description});
+    const auto hexadecimal = run_program("hexpeek", {"&HB800:0"}, described(description));
+    const auto negative = run_program("hexpeek", {"-18432:0"}, described(description));
     EXPECT_EQ(dump_of(hexadecimal)[0].substr(0, 12), "48 1F 49 1F ");
     EXPECT_EQ(hexadecimal.output, negative.output);
 }
@@ -171,14 +177,14 @@ TEST(Hexpeek, DescribedMemoryFiles) {
                                     R"(/image.bin"}, {"at": "F000:FFF8", "file": ")" + directory +
                                     R"(/top.bin"}, {"at": "C000:0000", "bytes": "01 02"}]})";
     const std::string line = "C0 C1 C2 C3 C4 C5 C6 C7 - C8 C9 CA CB CC CD CE CF ";
-    const auto run = run_program("hexpeek", {"&H3000:&H10"}, {description});
+    const auto run = run_program("hexpeek", {"&H3000:&H10"}, described(description));
     EXPECT_EQ(dump_of(run), std::vector<std::string>(4, line));
 
-    const auto top = run_program("hexpeek", {"&HF000:&HFFF0"}, {description});
+    const auto top = run_program("hexpeek", {"&HF000:&HFFF0"}, described(description));
     EXPECT_EQ(dump_of(top)[0].substr(26), "77 77 77 77 77 77 77 77 ");
-    const auto vectors = run_program("hexpeek", {"0:0"}, {description});
+    const auto vectors = run_program("hexpeek", {"0:0"}, described(description));
     EXPECT_EQ(dump_of(vectors)[0].substr(0, 12), "00 01 70 00 ");  // the divide-error vector
-    const auto rom = run_program("hexpeek", {"&HC000:0"}, {description});
+    const auto rom = run_program("hexpeek", {"&HC000:0"}, described(description));
     EXPECT_EQ(dump_of(rom)[0].substr(0, 6), "01 02 ");  // laid over the ROM too
 }
 
@@ -320,7 +326,7 @@ TEST(Hexpeek, RunTimeErrorOnTheScreenWithTheKeyPrompt) {
     const std::string directory = q7test::make_temp_directory();
     const std::string description = R"({"console": {"output": "console", "input": "console"}, "keyboard": "x",
         "screen": {"snapshot": ")" + directory + R"(/screen.json"}})";
-    const auto run = run_program("hexpeek", {"47104:0"}, {description});
+    const auto run = run_program("hexpeek", {"47104:0"}, described(description));
     EXPECT_EQ(run.exit_code, 255);
     const auto screen = nlohmann::json::parse(q7test::read_file(directory + "/screen.json"));
     const auto row = [&](int r) { return std::string(screen["lines"][r - 1]); };
