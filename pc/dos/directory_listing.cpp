@@ -40,20 +40,20 @@ bool inside_root(const std::string& real_path, const std::string& drive_root) {
             real_path[drive_root.size()] == '/');
 }
 
-enum class Kind { File, Directory, Hidden };
+enum class Kind { File, Directory, Unseen };
 
 // What a link or an entry of unknown type is; a link counts only when it
 // leads to a file or directory inside the drive.
 Kind kind_of(const std::string& path, unsigned char type, const std::string& drive_root) {
     if (type == DT_REG) return Kind::File;
     if (type == DT_DIR) return Kind::Directory;
-    if (type != DT_LNK && type != DT_UNKNOWN) return Kind::Hidden;
+    if (type != DT_LNK && type != DT_UNKNOWN) return Kind::Unseen;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return Kind::Hidden;
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return Kind::Hidden;
+    if (stat(path.c_str(), &info) != 0) return Kind::Unseen;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return Kind::Unseen;
     if (drive_root != "/") {
         char real[PATH_MAX];
-        if (!realpath(path.c_str(), real) || !inside_root(real, drive_root)) return Kind::Hidden;
+        if (!realpath(path.c_str(), real) || !inside_root(real, drive_root)) return Kind::Unseen;
     }
     return S_ISDIR(info.st_mode) ? Kind::Directory : Kind::File;
 }
@@ -74,7 +74,7 @@ std::shared_ptr<const DirectoryListing> read_listing(const std::string& host_pat
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const Kind kind = kind_of(host_child_path(host_path, name), entry->d_type, drive_root);
-        if (kind != Kind::Hidden) found.emplace_back(name, kind == Kind::Directory);
+        if (kind != Kind::Unseen) found.emplace_back(name, kind == Kind::Directory);
     }
     closedir(directory);
     std::sort(found.begin(), found.end());
