@@ -1,9 +1,41 @@
 #!/bin/sh
-# ADAPTID's whole-process cost against an empty program linked the same
-# way, on the built-in PC, in one run.
-#   bench/adaptid.sh BUILD_DIR
+# ADAPTID's costs, every figure from one run of this script:
+#  - whole process against an empty program linked the same way, on the
+#    built-in PC (the video ROM, when the emulator and image are there)
+#    and over the modelled firmware;
+#  - the two against each other;
+#  - RTCDAY's and HEXPEEK's start-up with the video ROM waiting for its
+#    lazy power-on, against the same with the modelled firmware;
+#  - inside one process: the ROM's power-on and each call, in emulated
+#    instructions and time.
+#   bench/adaptid.sh [BUILD_DIR]      (default: build)
 set -eu
-build=$1
-here=$(dirname "$0")
-echo "== adaptid, built-in PC"
-"$here/startup_ratio.sh" "$build" adaptid
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(dirname "$here")
+build=$(cd "${1:-build}" && pwd)
+ratio="$here/startup_ratio.sh"
+runs=${RUNS:-200}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cxx=${CXX:-c++}
+# Both descriptions are files, so that both runs read and check one.
+echo '{}' > "$work/rom.json"
+echo '{"video": {"vbe": {}}}' > "$work/model.json"
+$cxx -std=c++20 -O2 "$here/adaptid_compare.cpp" -o "$work/adaptid_compare"
+$cxx -std=c++20 -O2 -I"$source_dir" "$here/adaptid_rom_cost.cpp" \
+    -L"$build/lib" -lq7machine -Wl,-rpath,"$build/lib" -o "$work/adaptid_rom_cost"
+
+echo "== adaptid, built-in PC, against an empty program"
+sh "$ratio" "$build" adaptid
+echo "== adaptid, modelled firmware, against an empty program"
+Q7_MACHINE="$work/model.json" sh "$ratio" "$build" adaptid
+echo "== adaptid: modelled firmware (first) against the video ROM (second)"
+"$work/adaptid_compare" "$runs" "$work/model.json" "$work/rom.json" "$build/bin/adaptid"
+echo "== rtcday and hexpeek: modelled firmware (first) against the video ROM armed, never powered on (second)"
+"$work/adaptid_compare" "$runs" "$work/model.json" "$work/rom.json" "$build/bin/rtcday"
+"$work/adaptid_compare" "$runs" "$work/model.json" "$work/rom.json" "$build/bin/hexpeek" '&H40:0'
+
+echo "== inside one process"
+set --
+[ -f /usr/share/vgabios/vgabios.bin ] && set -- /usr/share/vgabios/vgabios.bin
+"$work/adaptid_rom_cost" "$@"

@@ -1,0 +1,91 @@
+// What the video ROM costs inside one process: its power-on (emulated
+// instructions, which do not vary, and time) and each interrupt 10h call
+// that ADAPTID makes, for each image, beside the modelled firmware.
+//
+// Built and run by bench/adaptid.sh.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "common/console.hpp"
+#include "pc/cpu_registers.hpp"
+#include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/interrupts.hpp"
+#include "pc/machine.hpp"
+
+// The console layer's error report names the program.
+const char module_name[9] = "BENCH   ";
+
+namespace {
+
+constexpr int calls = 2000;
+
+pc::MachineDescription machine(const std::string& rom, bool modelled) {
+    pc::MachineDescription description;
+    description.screen = pc::ScreenDescription{};  // virtual: leave the terminal alone
+    if (!rom.empty() || modelled) description.video = pc::VideoDescription{};
+    if (!rom.empty()) description.video->rom = rom;
+    if (modelled) description.video->vbe = pc::VbeDescription{};
+    return description;
+}
+
+pc::CpuRegisters request(uint16_t ax) {
+    pc::CpuRegisters registers;
+    registers.ax = ax;
+    registers.es = 0x2000;
+    registers.di = 0x0100;
+    return registers;
+}
+
+// Instructions of one call and the mean time of `calls` calls.
+void measure_call(const char* name, uint16_t ax) {
+    pc::CpuRegisters once = request(ax);
+    const uint64_t before = pc::firmware::guest_instructions_total();
+    pc::raise_interrupt(0x10, once);
+    const uint64_t instructions = pc::firmware::guest_instructions_total() - before;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) {
+        pc::CpuRegisters registers = request(ax);
+        pc::raise_interrupt(0x10, registers);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("  %-28s %9llu instructions %9.2f us\n", name, (unsigned long long)instructions,
+                seconds / calls * 1e6);
+}
+
+void measure(const char* title, const std::string& rom, bool modelled) {
+    pc::power_on(machine(rom, modelled), {});
+    std::printf("%s\n", title);
+    pc::CpuRegisters first = request(0x1A00);
+    const auto start = std::chrono::steady_clock::now();
+    pc::raise_interrupt(0x10, first);
+    const double first_call = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto& costs = pc::firmware::video_rom_costs();
+    if (!modelled) {
+        if (costs.failed) { std::printf("  the ROM did not start\n"); return; }
+        std::printf("  %-28s %9llu instructions\n", "initialisation (C000:0003)",
+                    (unsigned long long)costs.initialisation_instructions);
+        std::printf("  %-28s %9llu instructions\n", "mode set",
+                    (unsigned long long)costs.mode_set_instructions);
+        std::printf("  %-28s %9llu instructions %9.2f ms\n", "power-on in all",
+                    (unsigned long long)(costs.initialisation_instructions + costs.mode_set_instructions),
+                    costs.power_on_seconds * 1e3);
+    }
+    std::printf("  %-28s %9.2f ms\n", "first call, power-on included", first_call * 1e3);
+    measure_call("1A00h display combination", 0x1A00);
+    measure_call("4F00h VBE information", 0x4F00);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!pc::firmware::guest_emulator_built()) {
+        std::printf("built without the x86 emulator: only the modelled firmware runs\n");
+    } else {
+        measure("stdvga image (the built-in PC)", "", false);
+        for (int i = 1; i < argc; ++i) measure(argv[i], argv[i], false);
+    }
+    measure("modelled firmware", "", true);
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "pc/firmware/video_rom.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include "pc/firmware/video_ports.hpp"
+#include "pc/firmware/video_screen_guard.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/layout.hpp"
+#include "pc/memory.hpp"
+#include "pc/screen/text_screen.hpp"
+
+namespace pc::firmware {
+
+namespace {
+
+constexpr uint32_t rom_start = uint32_t(layout::video_rom_segment) * 16;
+// Option ROMs may fill C0000h..DFFFFh; a read anywhere there is a look at
+// the ROM.
+constexpr uint32_t rom_area_size = 0x20000;
+constexpr uint16_t initialisation_entry = 0x0003;
+constexpr uint8_t video_interrupt_number = 0x10;
+
+enum class RomState { Off, PoweringOn, Ready, Failed };
+
+RomState state = RomState::Off;
+std::string rom_path;
+uint32_t rom_size = 0;
+VideoRomCosts costs;
+
+void report(const std::string& problem) {
+    std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
+                 rom_path.c_str(), problem.c_str());
+    costs.failed = true;
+    state = RomState::Failed;
+}
+
+std::string hex4(uint16_t value) {
+    char text[5];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+std::string hex2(uint8_t value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+// Empty when the run came back; else what went wrong, for the report.
+std::string failure_of(const GuestRun& run, uint64_t budget) {
+    const std::string where = " at " + hex4(run.cs) + ":" + hex4(run.ip);
+    switch (run.stop) {
+        case GuestStop::Returned: return "";
+        case GuestStop::OutOfBudget:
+            return "stopped after " + std::to_string(budget) + " instructions without returning" + where;
+        case GuestStop::Fault: return "processor exception " + hex2(run.fault) + "h" + where;
+        case GuestStop::NoEmulator: return "no x86 emulator in this build";
+    }
+    return "stopped";
+}
+
+bool vector_in_rom(uint8_t number) {
+    const uint16_t offset = read_word(layout::vector_table_segment, uint16_t(number * 4));
+    const uint16_t segment = read_word(layout::vector_table_segment, uint16_t(number * 4 + 2));
+    return linear_address(segment, offset) - rom_start < rom_size;
+}
+
+// Runs the ROM's initialisation with the image writable, as a system
+// firmware that shadows it does, then sets the text mode the screen is in.
+void initialise_rom() {
+    if (read_linear(rom_start) != 0x55 || read_linear(rom_start + 1) != 0xAA) {
+        report("no option ROM signature (55h AAh) at C000:0000");
+        return;
+    }
+    rom_size = uint32_t(read_linear(rom_start + 2)) * 512;
+    if (rom_size == 0 || rom_size > rom_area_size) rom_size = rom_area_size;
+    reset_video_ports();
+    set_guest_interrupt_area(rom_start, rom_size);
+
+    CpuRegisters registers;
+    protect_rom(rom_start, rom_size, false);
+    const GuestRun initialisation =
+        call_guest_far(layout::video_rom_segment, initialisation_entry, registers, rom_power_on_budget);
+    protect_rom(rom_start, rom_size, true);
+    costs.initialisation_instructions = initialisation.instructions;
+    if (const std::string failure = failure_of(initialisation, rom_power_on_budget); !failure.empty()) {
+        report("initialisation " + failure);
+        return;
+    }
+    if (!vector_in_rom(video_interrupt_number)) {
+        report("initialisation did not take interrupt 10h");
+        return;
+    }
+
+    CpuRegisters mode_set;
+    mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
+    const GuestRun mode = call_guest_interrupt(video_interrupt_number, mode_set, rom_call_budget);
+    costs.mode_set_instructions = mode.instructions;
+    if (const std::string failure = failure_of(mode, rom_call_budget); !failure.empty()) {
+        report("text mode set " + failure);
+        return;
+    }
+    state = RomState::Ready;
+}
+
+void power_on_rom() {
+    if (state != RomState::Off) return;
+    state = RomState::PoweringOn;
+    const auto start = std::chrono::steady_clock::now();
+    const ScreenState screen = save_screen_state();
+    initialise_rom();
+    restore_screen_state(screen);
+    costs.powered_on = true;
+    costs.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+bool video_rom_mapped() { return read_linear(rom_start) == 0x55 && read_linear(rom_start + 1) == 0xAA; }
+
+void start_video_rom(const std::string& image_path) {
+    state = RomState::Off;
+    rom_path = image_path;
+    rom_size = 0;
+    costs = VideoRomCosts{};
+    watch_first_read(rom_start, rom_area_size, power_on_rom);
+}
+
+void rom_video_interrupt(CpuRegisters& registers) {
+    power_on_rom();
+    if (state != RomState::Ready) return;
+    // Through the vector table, as the INT instruction goes; a vector that
+    // no longer leads into the ROM is a bare IRET.
+    if (!vector_in_rom(video_interrupt_number)) return;
+    const ScreenState before = save_screen_state();
+    const uint16_t function = registers.ax;
+    const GuestRun run = call_guest_interrupt(video_interrupt_number, registers, rom_call_budget);
+    if (const std::string failure = failure_of(run, rom_call_budget); !failure.empty()) {
+        restore_screen_state(before);
+        report("function " + hex4(function) + "h " + failure);
+        return;
+    }
+    show_screen_changes(before);
+}
+
+const VideoRomCosts& video_rom_costs() { return costs; }
+
+}  // namespace pc::firmware

@@ -1,0 +1,37 @@
+#pragma once
+// The video firmware as a real VGA BIOS image, mapped at C0000h by the
+// memory map and run by the emulator. Power-on is lazy: it happens at the
+// first interrupt 10h call or the first read of the ROM's area, so a
+// program that never touches the video firmware pays nothing for it.
+#include <cstdint>
+#include <string>
+
+#include "pc/cpu_registers.hpp"
+
+namespace pc::firmware {
+
+// Instruction budgets: a ROM that runs past them is stopped and reported.
+constexpr uint64_t rom_power_on_budget = 2'000'000;
+constexpr uint64_t rom_call_budget = 2'000'000;
+
+// True when an image with the option ROM signature (55h AAh) is mapped.
+bool video_rom_mapped();
+
+// Arms the lazy power-on. `image_path` names the image in messages.
+void start_video_rom(const std::string& image_path);
+
+// Interrupt 10h through the ROM's own handler. A ROM that could not be
+// started, or that failed in an earlier call, answers nothing: the
+// registers come back unchanged.
+void rom_video_interrupt(CpuRegisters& registers);
+
+struct VideoRomCosts {
+    bool powered_on = false;
+    bool failed = false;
+    uint64_t initialisation_instructions = 0;  // the far call to C000:0003
+    uint64_t mode_set_instructions = 0;
+    double power_on_seconds = 0;
+};
+const VideoRomCosts& video_rom_costs();
+
+}  // namespace pc::firmware
