@@ -50,8 +50,7 @@ std::string command_tail_from_arguments(const std::vector<std::string>& argument
     return tail;
 }
 
-void power_on(const MachineDescription& description, const std::vector<std::string>& arguments) {
-    current = description;
+void power_on(MachineDescription description, const std::vector<std::string>& arguments) {
     powered = true;
     program_data_used = layout::program_data_start;
     // A closed pipe must not end a program: its writes just fail.
@@ -66,6 +65,9 @@ void power_on(const MachineDescription& description, const std::vector<std::stri
     firmware::start_video_bios(description);
     // What the description lays into memory goes over everything else.
     for (const MemoryPatch& patch : description.memory) load_bytes(patch.address, patch.bytes);
+    // The laid bytes are not needed again; a memory image can be large.
+    description.memory.clear();
+    current = std::move(description);
 }
 
 const MachineDescription& description() { return current; }

@@ -12,7 +12,7 @@ namespace pc {
 // terminal or a virtual one) and the program segment prefix with the
 // command tail made from `arguments` (the program's arguments after its
 // name). Tests call it with a description in hand.
-void power_on(const MachineDescription& description, const std::vector<std::string>& arguments);
+void power_on(MachineDescription description, const std::vector<std::string>& arguments);
 
 // The description in force for this run.
 const MachineDescription& description();

@@ -76,6 +76,23 @@ std::string file_content(const std::string& path, const std::string& where, size
     return bytes;
 }
 
+// Up to `limit` bytes of a file (a memory image, or the first MiB of
+// /dev/mem), read straight into place.
+std::vector<uint8_t> file_bytes(const std::string& path, const std::string& where, size_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) fail(where, "cannot read \"" + path + "\"");
+    std::vector<uint8_t> bytes;
+    char chunk[65536];
+    while (bytes.size() < limit) {
+        file.read(chunk, std::streamsize(std::min(sizeof chunk, limit - bytes.size())));
+        if (file.bad()) fail(where, "cannot read \"" + path + "\"");
+        const auto got = size_t(file.gcount());
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got == 0 || file.eof()) break;
+    }
+    return bytes;
+}
+
 ScreenDescription read_screen(const json& value) {
     only_keys(value, "screen", {"columns", "rows", "cursor", "lines", "snapshot"});
     ScreenDescription screen;
@@ -195,9 +212,8 @@ std::vector<MemoryPatch> read_memory(const json& value) {
         if (entry.contains("bytes")) {
             patch.bytes = hex_pairs(string_of(entry["bytes"], where + ".bytes"), where + ".bytes");
         } else {
-            const std::string content =
-                file_content(string_of(entry["file"], where + ".file"), where + ".file", memory_size - patch.address);
-            patch.bytes.assign(content.begin(), content.end());
+            patch.bytes = file_bytes(string_of(entry["file"], where + ".file"), where + ".file",
+                                     memory_size - patch.address);
         }
         patches.push_back(std::move(patch));
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/program.hpp"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         }
         description = *read;
     }
-    pc::power_on(description, std::vector<std::string>(argv + 1, argv + argc));
+    pc::power_on(std::move(description), std::vector<std::string>(argv + 1, argv + argc));
     start_console();
     program_main();
     end_program();
