@@ -133,6 +133,17 @@ TEST_F(VideoRom, FirstReadOfTheRomAreaPowersOn) {
     EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);
 }
 
+TEST_F(VideoRom, MemoryManagerOfferIsWithdrawnAfterInitialisation) {
+    boot();
+    if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+    std::vector<uint8_t> before(pc::raw_memory() + 0xF0000, pc::raw_memory() + 0xF0020);
+    EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);  // powers the ROM on
+    ASSERT_TRUE(pc::firmware::video_rom_costs().powered_on);
+    EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
+    std::vector<uint8_t> after(pc::raw_memory() + 0xF0000, pc::raw_memory() + 0xF0020);
+    EXPECT_EQ(before, after);
+}
+
 TEST(VideoRomRuns, ImagesAnswerThroughTheGateway) {
     const struct {
         std::string image, description, high, low;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "pc/firmware/memory_manager_offer.hpp"
 #include "pc/firmware/video_ports.hpp"
 #include "pc/firmware/video_screen_guard.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
@@ -80,8 +81,10 @@ void initialise_rom() {
 
     CpuRegisters registers;
     protect_rom(rom_start, rom_size, false);
+    const MemoryManagerOffer offer = offer_memory_manager();
     const GuestRun initialisation =
         call_guest_far(layout::video_rom_segment, initialisation_entry, registers, rom_power_on_budget);
+    withdraw_memory_manager(offer);
     protect_rom(rom_start, rom_size, true);
     costs.initialisation_instructions = initialisation.instructions;
     if (const std::string failure = failure_of(initialisation, rom_power_on_budget); !failure.empty()) {
