@@ -22,40 +22,50 @@ bool in_range(int16_t& number) {
     return false;
 }
 
+// The eight words both records share, in and out.
+template <typename Record>
+pc::CpuRegisters load_words(const Record& request) {
+    pc::CpuRegisters cpu;
+    cpu.ax = word(request.ax);
+    cpu.bx = word(request.bx);
+    cpu.cx = word(request.cx);
+    cpu.dx = word(request.dx);
+    cpu.bp = word(request.bp);
+    cpu.si = word(request.si);
+    cpu.di = word(request.di);
+    cpu.flags = word(request.flags) & defined_flags;
+    return cpu;
+}
+
+template <typename Record>
+void store_words(const pc::CpuRegisters& cpu, Record& reply) {
+    reply.ax = program_word(cpu.ax);
+    reply.bx = program_word(cpu.bx);
+    reply.cx = program_word(cpu.cx);
+    reply.dx = program_word(cpu.dx);
+    reply.bp = program_word(cpu.bp);
+    reply.si = program_word(cpu.si);
+    reply.di = program_word(cpu.di);
+    reply.flags = program_word(cpu.flags);
+}
+
 }  // namespace
 
 void call_interrupt(int16_t& number, const RegisterSet& request, RegisterSet& reply) {
     if (!in_range(number)) return;
-    pc::CpuRegisters cpu;
-    cpu.ax = word(request.ax);
-    cpu.bx = word(request.bx);
-    cpu.cx = word(request.cx);
-    cpu.dx = word(request.dx);
-    cpu.bp = word(request.bp);
-    cpu.si = word(request.si);
-    cpu.di = word(request.di);
-    cpu.flags = word(request.flags) & defined_flags;
+    pc::CpuRegisters cpu = load_words(request);
     cpu.ds = cpu.es = pc::layout::program_data_segment;
     pc::raise_interrupt(uint8_t(number), cpu);
-    reply = {program_word(cpu.ax), program_word(cpu.bx), program_word(cpu.cx), program_word(cpu.dx),
-             program_word(cpu.bp), program_word(cpu.si), program_word(cpu.di), program_word(cpu.flags)};
+    store_words(cpu, reply);
 }
 
 void call_interrupt_ex(int16_t& number, const RegisterSetEx& request, RegisterSetEx& reply) {
     if (!in_range(number)) return;
-    pc::CpuRegisters cpu;
-    cpu.ax = word(request.ax);
-    cpu.bx = word(request.bx);
-    cpu.cx = word(request.cx);
-    cpu.dx = word(request.dx);
-    cpu.bp = word(request.bp);
-    cpu.si = word(request.si);
-    cpu.di = word(request.di);
-    cpu.flags = word(request.flags) & defined_flags;
+    pc::CpuRegisters cpu = load_words(request);
     cpu.ds = segment_or_data(request.ds);
     cpu.es = segment_or_data(request.es);
     pc::raise_interrupt(uint8_t(number), cpu);
-    reply = {program_word(cpu.ax), program_word(cpu.bx), program_word(cpu.cx), program_word(cpu.dx),
-             program_word(cpu.bp), program_word(cpu.si), program_word(cpu.di), program_word(cpu.flags),
-             program_word(cpu.ds), program_word(cpu.es)};
+    store_words(cpu, reply);
+    reply.ds = program_word(cpu.ds);
+    reply.es = program_word(cpu.es);
 }
