@@ -1,6 +1,7 @@
 #include "pc/screen/text_screen.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
@@ -151,10 +152,16 @@ void start_text_screen(const MachineDescription& description) {
     }
     size.columns = uint8_t(screen.columns);
     size.rows = uint8_t(screen.rows);
-    for (uint32_t at = 0; at < layout::text_screen_bytes; at += 2) {
-        write_byte(layout::text_screen_segment, uint16_t(at), ' ');
-        write_byte(layout::text_screen_segment, uint16_t(at + 1), 0x07);
-    }
+    // Blank cells in light grey, laid in one piece: the whole text memory.
+    static const std::vector<uint8_t> blank_cells = [] {
+        std::vector<uint8_t> cells(layout::text_screen_bytes);
+        for (size_t at = 0; at < cells.size(); at += 2) {
+            cells[at] = ' ';
+            cells[at + 1] = 0x07;
+        }
+        return cells;
+    }();
+    load_bytes(linear_address(layout::text_screen_segment, 0), blank_cells);
     for (size_t row = 0; row < screen.lines.size(); ++row)
         for (size_t column = 0; column < screen.lines[row].size(); ++column)
             write_cell_memory(uint8_t(row + 1), uint8_t(column + 1), uint8_t(screen.lines[row][column]), 0x07);
