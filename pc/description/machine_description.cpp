@@ -333,7 +333,8 @@ std::optional<MachineDescription> parse_machine_description(const std::string& j
     json root;
     try {
         root = json::parse(json_text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for any type (out_of_range).
         std::string what = e.what();
         // nlohmann's messages start with "[json.exception.parse_error.101] ".
         if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);

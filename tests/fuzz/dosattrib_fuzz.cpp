@@ -1,0 +1,67 @@
+// Any bytes as the value of user.DOSATTRIB: understood in one of its forms
+// or refused, never a crash; a value written back reads as what was
+// written and keeps every field it does not concern.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "pc/dos/dosattrib_value.hpp"
+
+using pc::dos::DosattribValue;
+
+namespace {
+
+void check(bool holds) {
+    if (!holds) std::abort();
+}
+
+uint32_t read32(const std::vector<uint8_t>& v, size_t at) {
+    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+void check_rewritten(std::span<const uint8_t> value, const DosattribValue& parsed, uint32_t attributes) {
+    const std::vector<uint8_t> written = pc::dos::dosattrib_with_attributes(value, parsed, attributes);
+    const std::optional<DosattribValue> back = pc::dos::parse_dosattrib(written);
+    check(back.has_value());
+    check(back->form == parsed.form);
+    check(back->attributes == attributes);
+    if (parsed.form == DosattribValue::Form::Text) {
+        check(written == pc::dos::dosattrib_text(attributes));
+        return;
+    }
+    check(back->version == parsed.version);
+    // Everything behind the attribute word is carried over unchanged.
+    const size_t old_tail = parsed.attribute_offset + 4, new_tail = back->attribute_offset + 4;
+    check(written.size() - new_tail == value.size() - old_tail);
+    for (size_t i = 0; i < value.size() - old_tail; ++i) check(written[new_tail + i] == value[old_tail + i]);
+    // So are the valid-fields word's other bits.
+    const std::vector<uint8_t> old(value.begin(), value.end());
+    check((read32(written, back->attribute_offset - 4) | 1) == (read32(old, parsed.attribute_offset - 4) | 1));
+    // Writing the same word again changes nothing more.
+    check(pc::dos::dosattrib_with_attributes(written, *back, attributes) == written);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> value(data, size);
+    const std::optional<DosattribValue> parsed = pc::dos::parse_dosattrib(value);
+    if (!parsed) return 0;
+    if (parsed->form == DosattribValue::Form::Binary) {
+        check(parsed->version >= 3 && parsed->version <= 5);
+        check(parsed->attribute_offset >= 4 && parsed->attribute_offset + 4 <= size);
+    } else {
+        check(size >= 3 && size <= 11);
+    }
+    // The text form reads back as itself.
+    const std::optional<DosattribValue> text = pc::dos::parse_dosattrib(pc::dos::dosattrib_text(parsed->attributes));
+    check(text && text->form == DosattribValue::Form::Text && text->attributes == parsed->attributes);
+
+    check_rewritten(value, *parsed, parsed->attributes);
+    check_rewritten(value, *parsed, (parsed->attributes & ~0xFFu) | 0x27);
+    check_rewritten(value, *parsed, 0xFFFFFFFFu);
+    check_rewritten(value, *parsed, 0);
+    return 0;
+}
