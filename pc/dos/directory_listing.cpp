@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <utility>
 
 namespace pc::dos {
@@ -24,6 +25,13 @@ struct KeptListing {
 std::deque<KeptListing>& kept_listings() {
     static std::deque<KeptListing> kept;
     return kept;
+}
+
+// The latest listing of every directory read in this run, by device and
+// inode: where a new read finds the names given before.
+std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const DirectoryListing>>& latest_listings() {
+    static std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const DirectoryListing>> latest;
+    return latest;
 }
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -82,9 +90,25 @@ std::shared_ptr<const DirectoryListing> read_listing(const std::string& host_pat
     std::vector<std::string> names;
     names.reserve(found.size());
     for (const auto& [name, is_directory] : found) names.push_back(name);
-    const std::vector<std::optional<ShortName>> short_names = assign_short_names(names);
 
     auto listing = std::make_shared<DirectoryListing>();
+    EarlierNames earlier;
+    const auto before = latest_listings().find({uint64_t(info.st_dev), uint64_t(info.st_ino)});
+    if (before != latest_listings().end()) {
+        // Both are in byte order of the host names: one walk pairs them.
+        const DirectoryListing& previous = *before->second;
+        earlier.retired = previous.retired_names;
+        earlier.kept.resize(names.size());
+        size_t i = 0;
+        for (const DirectoryEntry& entry : previous.entries) {
+            while (i < names.size() && names[i] < entry.host_name) ++i;
+            if (i < names.size() && names[i] == entry.host_name) earlier.kept[i] = entry.short_name;
+            else earlier.retired.insert(std::string(entry.short_name.begin(), entry.short_name.end()));
+        }
+        listing->retired_names = earlier.retired;
+    }
+    const std::vector<std::optional<ShortName>> short_names = assign_short_names(names, earlier);
+
     listing->host_path = host_path;
     listing->device = uint64_t(info.st_dev);
     listing->inode = uint64_t(info.st_ino);
@@ -124,6 +148,7 @@ std::shared_ptr<const DirectoryListing> list_directory(const std::string& host_p
     }
     std::shared_ptr<const DirectoryListing> listing = read_listing(host_path, drive_root, info);
     if (!listing) return nullptr;
+    latest_listings()[{listing->device, listing->inode}] = listing;
     kept.push_back({key, listing});
     if (kept.size() > listings_kept) kept.pop_front();
     return listing;
@@ -138,11 +163,15 @@ std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_
                                         [](const DirectoryEntry& e, std::string_view n) { return e.host_name < n; });
     if (exact != listing.entries.end() && exact->host_name == dos_name)
         return uint32_t(exact - listing.entries.begin());
+    if (is_plain_short_name(dos_name)) return std::nullopt;
     const auto at = listing.by_folded_name.find(folded(dos_name));
     if (at != listing.by_folded_name.end()) return at->second;
     return std::nullopt;
 }
 
-void forget_listings() { kept_listings().clear(); }
+void forget_listings() {
+    kept_listings().clear();
+    latest_listings().clear();
+}
 
 }  // namespace pc::dos

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pc/dos/dos_names.hpp"
@@ -25,6 +26,8 @@ struct DirectoryListing {
     std::vector<DirectoryEntry> entries;
     std::unordered_map<std::string, uint32_t> by_short_name;    // 11-byte name -> entry
     std::unordered_map<std::string, uint32_t> by_folded_name;   // upper-cased host name -> first entry
+    // 11-byte names that entries gone since an earlier read had in this run.
+    std::unordered_set<std::string> retired_names;
     // What the directory looked like when it was read.
     uint64_t device = 0, inode = 0;
     int64_t modified_ns = 0, changed_ns = 0;
@@ -33,12 +36,16 @@ struct DirectoryListing {
 // The listing of `host_path`; `drive_root` is the real path of the drive's
 // root ("/" when nothing confines it). A listing read earlier is reused
 // while the directory has not changed, unless `fresh` asks for a new read.
-// Empty when the directory cannot be read.
+// A new read keeps the short names that entries had in earlier reads of
+// the same directory during this run. Empty when the directory cannot be
+// read.
 std::shared_ptr<const DirectoryListing> list_directory(const std::string& host_path,
                                                        const std::string& drive_root, bool fresh = false);
 
 // The entry that a DOS name (no wildcards) names: its short name first,
-// then the host name as it is, then the host name without regard to case.
+// then the host name as it is, then, for a name that is no valid 8.3 name,
+// the host name without regard to case. A valid 8.3 name names only the
+// entry that has it as its short name.
 std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name);
 
 // "dir/name", minding the root.

@@ -120,14 +120,25 @@ std::string display_name(const ShortName& name) {
 }
 
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names) {
+    return assign_short_names(host_names, EarlierNames{});
+}
+
+std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
+                                                         const EarlierNames& earlier) {
     std::vector<std::optional<ShortName>> names(host_names.size());
     std::unordered_set<std::string> taken;
     taken.reserve(host_names.size() * 2);
 
-    // Plain names first, so that no alias can take a name a file has as
+    // Names given before stay.
+    for (size_t i = 0; i < host_names.size() && i < earlier.kept.size(); ++i) {
+        if (!earlier.kept[i] || !taken.insert(key_of(*earlier.kept[i])).second) continue;
+        names[i] = earlier.kept[i];
+    }
+
+    // Plain names next, so that no alias can take a name a file has as
     // its own.
     for (size_t i = 0; i < host_names.size(); ++i) {
-        if (!is_plain_short_name(host_names[i])) continue;
+        if (names[i] || !is_plain_short_name(host_names[i])) continue;
         const ShortName name = *short_name_from_text(host_names[i]);
         if (taken.insert(key_of(name)).second) names[i] = name;
     }
@@ -144,6 +155,7 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
             const std::string tail = "~" + std::to_string(number);
             const std::string prefix = basis.name.substr(0, std::min(basis.name.size(), 8 - tail.size()));
             const ShortName candidate = make_short_name(prefix + tail, basis.extension);
+            if (!earlier.retired.empty() && earlier.retired.count(key_of(candidate))) continue;
             if (taken.insert(key_of(candidate)).second) {
                 names[i] = candidate;
                 ++number;

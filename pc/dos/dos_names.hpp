@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pc::dos {
@@ -33,5 +34,19 @@ std::string display_name(const ShortName& name);
 // and the first three characters of the last extension. An entry for which
 // no free alias is left gets no name (DOS cannot see it).
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names);
+
+// What one directory's entries were called when it was read before in
+// this run: a name DOS has shown for a file must not come to stand for
+// another file when the directory changes.
+struct EarlierNames {
+    std::vector<std::optional<ShortName>> kept;  // per host name: the name it had, if it was there
+    std::unordered_set<std::string> retired;     // 11-byte names of entries since gone: no alias takes them
+};
+
+// As above, but entries that were there before keep their names, and new
+// entries get names that no entry of the directory has had in this run
+// (a plain name excepted: it is the file's own).
+std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
+                                                         const EarlierNames& earlier);
 
 }  // namespace pc::dos
