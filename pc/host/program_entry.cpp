@@ -1,5 +1,9 @@
 // The Linux process around a program: read the machine description, power
 // the stand-in PC on, start the console, run the program's steps.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,7 +13,26 @@
 #include "common/program.hpp"
 #include "pc/machine.hpp"
 
+namespace {
+
+// A standard handle that was closed when the program started reads and
+// writes nothing, as the null device. Left closed, the next file or
+// terminal opened would take its number and pass for it.
+void fill_closed_standard_handles() {
+    for (int handle = 0; handle <= 2; ++handle) {
+        if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null_device = open("/dev/null", O_RDWR);
+        if (null_device >= 0 && null_device != handle) {
+            dup2(null_device, handle);
+            close(null_device);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    fill_closed_standard_handles();
     pc::MachineDescription description;
     if (const char* path = std::getenv("Q7_MACHINE"); path && *path) {
         pc::DescriptionError error;

@@ -83,7 +83,8 @@ void PtyTerminal::answer(const char* bytes, size_t length) {
 }
 
 void PtyTerminal::start(const std::string& program, const std::vector<std::string>& arguments,
-                        const std::string& description_json, const std::string& output_path) {
+                        const std::string& description_json, const std::string& output_path,
+                        bool output_closed) {
     std::string description_path;
     if (!description_json.empty()) {
         description_path = make_temp_directory() + "/machine.json";
@@ -107,6 +108,7 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
             dup2(file, 1);
             close(file);
         }
+        if (output_closed) close(1);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};

@@ -24,9 +24,11 @@ public:
     void show(const std::string& bytes);
 
     // `output_path`: when not empty, standard output goes to that file
-    // while the terminal stays the controlling terminal.
+    // while the terminal stays the controlling terminal. `output_closed`:
+    // standard output is closed altogether.
     void start(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& description_json = "", const std::string& output_path = "");
+               const std::string& description_json = "", const std::string& output_path = "",
+               bool output_closed = false);
     void type(const std::string& keys);
     void send_signal(int signal_number);
 

@@ -108,13 +108,25 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     if (pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC) || pipe2(in_pipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
 
+    if (options.output == OutputTo::ClosedPipe) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         setsid();  // no controlling terminal: the screen is a virtual one
+        signal(SIGPIPE, SIG_DFL);  // as a shell starts it, not as this process ignores it
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        if (options.output == OutputTo::FullDisk) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0) _exit(126);
+            dup2(full, 1);
+            close(full);
+        }
+        if (options.output == OutputTo::Nothing) close(1);
         if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
             _exit(126);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
@@ -132,6 +144,10 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     signal(SIGPIPE, SIG_IGN);
 
     ProgramRun run;
+    if (options.output != OutputTo::Pipe && out_pipe[0] >= 0) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
     drain(out_pipe[0], err_pipe[0], in_pipe[1], options.input, run);
     int status = 0;
     waitpid(child, &status, 0);

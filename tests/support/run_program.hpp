@@ -12,10 +12,19 @@ struct ProgramRun {
     std::string errors;     // every byte it wrote to standard error
 };
 
+// Where the program's standard output goes.
+enum class OutputTo {
+    Pipe,        // a pipe the test reads (ProgramRun::output)
+    ClosedPipe,  // a pipe whose reading end is closed before the program starts
+    FullDisk,    // /dev/full: every write fails with "no space left"
+    Nothing,     // standard output closed altogether
+};
+
 struct RunOptions {
     std::string description_json;      // empty: no Q7_MACHINE, the built-in PC
     std::string working_directory;     // empty: the test's own
     std::string input;                 // bytes on standard input (a pipe)
+    OutputTo output = OutputTo::Pipe;
 };
 
 // `program` is the name of a built program ("rtcday"). Standard output and
