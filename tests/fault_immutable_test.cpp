@@ -5,34 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/dos_files.hpp"
+#include "support/file_states.hpp"
 #include "support/run_program.hpp"
 
 using namespace q7test;
 
 namespace {
-
-struct FileState {
-    mode_t mode = 0;
-    std::optional<std::string> dosattrib;
-    long long changed = 0;  // the inode's change time: any write moves it
-    bool operator==(const FileState&) const = default;
-};
-
-void PrintTo(const FileState& s, std::ostream* out) {
-    *out << "mode " << std::oct << s.mode << std::dec << ", DOSATTRIB "
-         << (s.dosattrib ? nlohmann::json(nlohmann::json::binary_t(std::vector<uint8_t>(s.dosattrib->begin(),
-                                                                                          s.dosattrib->end())))
-                               .dump()
-                         : "none");
-}
-
-FileState state_of(const std::string& path) { return {file_mode(path), dosattrib_of(path), change_time_of(path)}; }
 
 // A Samba binary value, version 4: hex text, the version twice, flags,
 // attribute word, two times.

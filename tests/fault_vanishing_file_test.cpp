@@ -17,6 +17,7 @@
 #include "pc/interrupts.hpp"
 #include "pc/memory.hpp"
 #include "support/dos_files.hpp"
+#include "support/file_states.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
@@ -28,14 +29,6 @@ namespace {
 constexpr uint16_t data_segment = 0x2000;
 constexpr uint16_t transfer_area = 0x1000;
 constexpr uint16_t text_offset = 0x2000;
-
-// What a file is on disk: compared before and after.
-struct FileState {
-    mode_t mode = 0;
-    std::optional<std::string> dosattrib;
-    long long changed = 0;
-    bool operator==(const FileState&) const = default;
-};
 
 class FaultVanishingFile : public MachineFixture {
 protected:
@@ -86,7 +79,7 @@ protected:
         std::map<std::string, FileState> all;
         for (const auto& name : names) {
             if (access(at(name).c_str(), F_OK) != 0) continue;
-            all[name] = {file_mode(at(name)), dosattrib_of(at(name)), change_time_of(at(name))};
+            all[name] = state_of(at(name));
         }
         return all;
     }

@@ -155,6 +155,7 @@ std::shared_ptr<const DirectoryListing> list_directory(const std::string& host_p
 }
 
 std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name) {
+    if (is_device_name(dos_name)) return std::nullopt;
     if (const std::optional<ShortName> short_name = short_name_from_text(dos_name)) {
         const auto at = listing.by_short_name.find(std::string(short_name->begin(), short_name->end()));
         if (at != listing.by_short_name.end()) return at->second;

@@ -45,7 +45,7 @@ std::shared_ptr<const DirectoryListing> list_directory(const std::string& host_p
 // The entry that a DOS name (no wildcards) names: its short name first,
 // then the host name as it is, then, for a name that is no valid 8.3 name,
 // the host name without regard to case. A valid 8.3 name names only the
-// entry that has it as its short name.
+// entry that has it as its short name; a device name names no entry.
 std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name);
 
 // "dir/name", minding the root.

@@ -88,7 +88,20 @@ ShortName make_short_name(std::string_view name, std::string_view extension) {
 }  // namespace
 
 bool is_plain_short_name(std::string_view host_name) {
-    return short_name_from_text(host_name).has_value() && host_name.back() != '.';
+    return short_name_from_text(host_name).has_value() && host_name.back() != '.' && !is_device_name(host_name);
+}
+
+bool is_device_name(std::string_view text) {
+    static constexpr std::string_view devices[] = {"NUL",  "CON",  "AUX",  "PRN",  "CLOCK$", "COM1",
+                                                   "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
+    const std::string_view name = text.substr(0, text.find('.'));
+    for (const std::string_view device : devices) {
+        if (name.size() != device.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) same = upper_ascii(name[i]) == device[i];
+        if (same) return true;
+    }
+    return false;
 }
 
 std::optional<ShortName> short_name_from_text(std::string_view text) {

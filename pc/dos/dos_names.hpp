@@ -15,8 +15,16 @@ using ShortName = std::array<char, 11>;
 
 // True when `host_name`, upper-cased, is a valid 8.3 name: 1 to 8 name
 // characters, optionally one dot and 1 to 3 extension characters, each
-// a letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+// a letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~; and not
+// the name of a device.
 bool is_plain_short_name(std::string_view host_name);
+
+// True when the name part of `text` (before its first dot), upper-cased,
+// is one of DOS's device names (NUL, CON, AUX, PRN, CLOCK$, COM1 to COM4,
+// LPT1 to LPT3). With any extension such a name means the device in every
+// directory, so no file can be reached by it: a host file so named gets
+// an alias.
+bool is_device_name(std::string_view text);
 
 // The 11-byte form of a name without wildcards ("readme.txt" gives
 // "README  TXT"); empty when `text` is not a valid 8.3 name. A single
