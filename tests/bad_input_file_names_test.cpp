@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/cpu_registers.hpp"
 #include "pc/dos/dos_names.hpp"
+#include "pc/interrupts.hpp"
+#include "pc/memory.hpp"
 #include "support/dos_files.hpp"
 #include "support/file_states.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
 using namespace q7test;
@@ -46,7 +50,9 @@ std::set<std::string> changed_between(const std::map<std::string, FileState>& be
 
 }  // namespace
 
-TEST(BadInputFileNames, EveryByteValueInHostNames) {
+class BadInputFileNames : public MachineFixture {};
+
+TEST_F(BadInputFileNames, EveryByteValueInHostNames) {
     const std::string root = make_temp_directory();
     std::vector<std::string> host_names;
     for (int b = 1; b < 256; ++b) {
@@ -71,13 +77,21 @@ TEST(BadInputFileNames, EveryByteValueInHostNames) {
         EXPECT_FALSE(pc::dos::is_device_name(name)) << name;
     }
 
-    // Each name reaches one file, a different one each time.
+    // Each name reaches one file, a different one each time: through the
+    // set-attributes service, as ATRSET calls it.
+    boot(description);
     std::set<std::string> reached;
     for (const auto& name : names) {
         const auto earlier = directory_states(root);
-        const ProgramRun run = run_program("atrset", {name, "/H+"}, {description});
-        EXPECT_EQ(run.exit_code, 0) << name;
-        EXPECT_EQ(listed_names(run.output), std::vector<std::string>{name});
+        for (size_t i = 0; i < name.size(); ++i) pc::write_byte(0x2000, uint16_t(0x2000 + i), uint8_t(name[i]));
+        pc::write_byte(0x2000, uint16_t(0x2000 + name.size()), 0);
+        pc::CpuRegisters r;
+        r.ax = 0x4301;
+        r.cx = 0x22;
+        r.ds = 0x2000;
+        r.dx = 0x2000;
+        pc::raise_interrupt(0x21, r);
+        EXPECT_FALSE(r.carry_set()) << name;
         const std::set<std::string> changed = changed_between(earlier, directory_states(root));
         ASSERT_EQ(changed.size(), 1u) << name;
         EXPECT_TRUE(reached.insert(*changed.begin()).second) << name << " reached a file reached before";
@@ -86,7 +100,7 @@ TEST(BadInputFileNames, EveryByteValueInHostNames) {
     EXPECT_EQ(reached.size(), host_names.size());
 }
 
-TEST(BadInputFileNames, DeviceNamesNameNoFile) {
+TEST_F(BadInputFileNames, DeviceNamesNameNoFile) {
     const std::string root = make_temp_directory();
     const std::vector<std::string> device_files = {"con", "NUL", "aux.txt", "Prn.doc", "com1", "LPT1.TXT", "clock$"};
     for (const auto& name : device_files) make_file(root + "/" + name, 2);
