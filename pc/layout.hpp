@@ -13,6 +13,8 @@
 //   1000:0000  program code segment (entry points the program hands to DOS)
 //   2000:0000  program data segment: DS and ES, and what -1 stands for;
 //              the program's records that services fill are reserved here
+//   8000:0000  stack of the emulated processor while a video ROM runs;
+//              its return address at 8000:FFF0
 //   A000:0000  video memory (graphics); B000:0000 monochrome text
 //   B800:0000  colour text screen: character, attribute per cell
 //   C000:0000  video ROM
