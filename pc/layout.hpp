@@ -33,6 +33,8 @@ constexpr uint16_t program_data_segment = 0x2000;
 // The program's reservations start here and may grow to the segment's end.
 constexpr uint16_t program_data_start = 0x0100;
 
+constexpr uint16_t emulator_stack_segment = 0x8000;
+
 constexpr uint16_t text_screen_segment = 0xB800;
 constexpr uint32_t text_screen_bytes = 0x8000;  // B800:0000 to B800:7FFF
 constexpr uint16_t video_rom_segment = 0xC000;

@@ -1,6 +1,7 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 
 #include "pc/firmware/video_ports.hpp"
+#include "pc/layout.hpp"
 #include "pc/memory.hpp"
 
 #if defined(Q7_HAVE_X86EMU)
@@ -18,9 +19,9 @@ uint64_t instructions_total = 0;
 // The guest's stack and our return address: free conventional memory
 // below the video areas. The return address holds a HLT, but the run
 // ends by its address alone, before that byte is ever fetched.
-constexpr uint16_t guest_stack_segment = 0x8000;
+constexpr uint16_t guest_stack_segment = layout::emulator_stack_segment;
 constexpr uint16_t guest_stack_top = 0xFFF0;
-constexpr uint16_t sentinel_segment = 0x8000;
+constexpr uint16_t sentinel_segment = layout::emulator_stack_segment;
 constexpr uint16_t sentinel_offset = 0xFFF0;
 constexpr uint32_t sentinel_address = linear_address(sentinel_segment, sentinel_offset);
 constexpr uint8_t hlt_opcode = 0xF4;
