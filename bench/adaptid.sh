@@ -21,7 +21,6 @@ cxx=${CXX:-c++}
 # Both descriptions are files, so that both runs read and check one.
 echo '{}' > "$work/rom.json"
 echo '{"video": {"vbe": {}}}' > "$work/model.json"
-$cxx -std=c++20 -O2 "$here/adaptid_compare.cpp" -o "$work/adaptid_compare"
 $cxx -std=c++20 -O2 -I"$source_dir" "$here/adaptid_rom_cost.cpp" \
     -L"$build/lib" -lq7machine -Wl,-rpath,"$build/lib" -o "$work/adaptid_rom_cost"
 
@@ -30,10 +29,14 @@ sh "$ratio" "$build" adaptid
 echo "== adaptid, modelled firmware, against an empty program"
 Q7_MACHINE="$work/model.json" sh "$ratio" "$build" adaptid
 echo "== adaptid: modelled firmware (first) against the video ROM (second)"
-"$work/adaptid_compare" "$runs" "$work/model.json" "$work/rom.json" "$build/bin/adaptid"
+compare() {
+    "$build/bench/process_bench" --runs "$runs" --baseline-env "Q7_MACHINE=$work/model.json" \
+        --command-env "Q7_MACHINE=$work/rom.json" "$@" -- "$@"
+}
+compare "$build/bin/adaptid"
 echo "== rtcday and hexpeek: modelled firmware (first) against the video ROM armed, never powered on (second)"
-"$work/adaptid_compare" "$runs" "$work/model.json" "$work/rom.json" "$build/bin/rtcday"
-"$work/adaptid_compare" "$runs" "$work/model.json" "$work/rom.json" "$build/bin/hexpeek" '&H40:0'
+compare "$build/bin/rtcday"
+compare "$build/bin/hexpeek" '&H40:0'
 
 echo "== inside one process"
 set --

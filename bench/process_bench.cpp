@@ -3,7 +3,11 @@
 // and the peak resident memory. Output goes to /dev/null; the processes
 // have no controlling terminal.
 //
-//   process_bench [--runs N] [--env NAME=VALUE]... BASELINE -- COMMAND [ARGS...]
+//   process_bench [--runs N] [--env NAME=VALUE]... [--baseline-env NAME=VALUE]...
+//                 [--command-env NAME=VALUE]... BASELINE [ARGS...] -- COMMAND [ARGS...]
+//
+// --env settings hold for both sides; the others for one side only, so the
+// same program can be compared with itself over two settings.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,12 +23,14 @@
 
 namespace {
 
-struct Sample {
-    double seconds;
-    long peak_kib;
+struct Side {
+    std::vector<char*> argv;             // ends in a null pointer
+    std::vector<std::string> environment;
+    std::vector<double> seconds;
+    long peak_kib = 0;
 };
 
-Sample run_once(const std::vector<char*>& argv, const std::vector<std::string>& environment) {
+void run_once(Side& side) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -32,8 +38,8 @@ Sample run_once(const std::vector<char*>& argv, const std::vector<std::string>& 
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
-        for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-        execv(argv[0], argv.data());
+        for (const auto& setting : side.environment) putenv(const_cast<char*>(setting.c_str()));
+        execv(side.argv[0], side.argv.data());
         _exit(127);
     }
     int status = 0;
@@ -41,10 +47,11 @@ Sample run_once(const std::vector<char*>& argv, const std::vector<std::string>& 
     wait4(child, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
-        std::fprintf(stderr, "process_bench: %s did not run\n", argv[0]);
+        std::fprintf(stderr, "process_bench: %s did not run\n", side.argv[0]);
         std::exit(1);
     }
-    return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+    side.seconds.push_back(std::chrono::duration<double>(end - start).count());
+    side.peak_kib = std::max(side.peak_kib, long(usage.ru_maxrss));
 }
 
 double median(std::vector<double> values) {
@@ -52,41 +59,61 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// "NAME=VALUE program args", the program without its directory.
+std::string label(const Side& side, size_t shared_settings) {
+    std::string text;
+    for (size_t i = shared_settings; i < side.environment.size(); ++i) text += side.environment[i] + " ";
+    std::string program = side.argv[0];
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
+    text += program;
+    for (size_t i = 1; i + 1 < side.argv.size(); ++i) text += std::string(" ") + side.argv[i];
+    return text;
+}
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr,
+                 "usage: process_bench [--runs N] [--env NAME=VALUE]... [--baseline-env NAME=VALUE]...\n"
+                 "                     [--command-env NAME=VALUE]... BASELINE [ARGS...] -- COMMAND [ARGS...]\n");
+    std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 200;
-    std::vector<std::string> environment;
+    std::vector<std::string> shared, baseline_only, command_only;
     int i = 1;
     for (; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--env") && i + 1 < argc) environment.push_back(argv[++i]);
+        const bool has_value = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--runs") && has_value) runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--env") && has_value) shared.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--baseline-env") && has_value) baseline_only.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--command-env") && has_value) command_only.push_back(argv[++i]);
         else break;
     }
-    if (i + 2 >= argc || std::strcmp(argv[i + 1], "--")) {
-        std::fprintf(stderr, "usage: process_bench [--runs N] [--env NAME=VALUE]... BASELINE -- COMMAND [ARGS...]\n");
-        return 2;
-    }
-    std::vector<char*> baseline{argv[i], nullptr};
-    std::vector<char*> command(argv + i + 2, argv + argc);
-    command.push_back(nullptr);
+    int separator = i;
+    while (separator < argc && std::strcmp(argv[separator], "--")) ++separator;
+    if (i == separator || separator + 1 >= argc || runs < 1) usage();
 
-    std::vector<double> baseline_times, command_times;
-    long baseline_peak = 0, command_peak = 0;
+    Side baseline, command;
+    baseline.argv.assign(argv + i, argv + separator);
+    baseline.argv.push_back(nullptr);
+    command.argv.assign(argv + separator + 1, argv + argc);
+    command.argv.push_back(nullptr);
+    baseline.environment = shared;
+    baseline.environment.insert(baseline.environment.end(), baseline_only.begin(), baseline_only.end());
+    command.environment = shared;
+    command.environment.insert(command.environment.end(), command_only.begin(), command_only.end());
+
     for (int run = 0; run < runs; ++run) {
-        const Sample b = run_once(baseline, environment);
-        const Sample c = run_once(command, environment);
-        baseline_times.push_back(b.seconds);
-        command_times.push_back(c.seconds);
-        baseline_peak = std::max(baseline_peak, b.peak_kib);
-        command_peak = std::max(command_peak, c.peak_kib);
+        run_once(baseline);
+        run_once(command);
     }
-    const double b = median(baseline_times), c = median(command_times);
-    std::printf("%-40s median %8.3f ms  peak %6ld KiB\n", "baseline (empty program)", b * 1e3, baseline_peak);
-    std::string name = command[0];
-    if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    for (int a = i + 3; a < argc; ++a) name += std::string(" ") + argv[a];
-    std::printf("%-40s median %8.3f ms  peak %6ld KiB\n", name.c_str(), c * 1e3, command_peak);
+    const double b = median(baseline.seconds), c = median(command.seconds);
+    std::printf("%-40s median %8.3f ms  peak %6ld KiB\n", label(baseline, shared.size()).c_str(), b * 1e3,
+                baseline.peak_kib);
+    std::printf("%-40s median %8.3f ms  peak %6ld KiB\n", label(command, shared.size()).c_str(), c * 1e3,
+                command.peak_kib);
     std::printf("ratio %.2f over %d runs each\n", c / b, runs);
     return 0;
 }

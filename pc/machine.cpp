@@ -70,10 +70,6 @@ void power_on(MachineDescription description, const std::vector<std::string>& ar
     current = std::move(description);
 }
 
-const MachineDescription& description() { return current; }
-
-bool screen_is_terminal() { return text_screen_on_terminal(); }
-
 uint16_t reserve_program_data(uint16_t size) {
     if (program_data_used + size > 0x10000) {
         std::fputs("the program's data segment is full\n", stderr);

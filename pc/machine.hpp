@@ -14,12 +14,6 @@ namespace pc {
 // name). Tests call it with a description in hand.
 void power_on(MachineDescription description, const std::vector<std::string>& arguments);
 
-// The description in force for this run.
-const MachineDescription& description();
-
-// True when the screen is the host's terminal rather than a virtual one.
-bool screen_is_terminal();
-
 // Ends the run: puts the terminal back, writes the screen snapshot, and
 // hands `exit_code` to the host. Only DOS's terminate service calls it.
 [[noreturn]] void power_off(int exit_code);

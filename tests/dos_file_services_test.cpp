@@ -17,6 +17,7 @@
 #include "pc/dos/file_services.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/memory.hpp"
+#include "support/dos_drive.hpp"
 #include "support/dos_files.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
@@ -26,10 +27,6 @@ using pc::dos::DosResult;
 using namespace q7test;
 
 namespace {
-
-constexpr uint16_t data_segment = 0x2000;
-constexpr uint16_t transfer_area = 0x1000;
-constexpr uint16_t text_offset = 0x2000;
 
 struct Found {
     uint8_t attributes = 0;
@@ -44,41 +41,11 @@ struct Listing {
     uint16_t end_code = 0;
 };
 
-class DosFiles : public MachineFixture {
+class DosFiles : public DosDrive {
 protected:
-    void SetUp() override {
-        root = make_temp_directory();
-        umask(022);
-    }
-
     void TearDown() override {
         for (const auto& path : immutable) set_immutable(path, false);
-        MachineFixture::TearDown();
-    }
-
-    std::string at(const std::string& relative) const { return root + "/" + relative; }
-
-    void boot_on_drive(nlohmann::json description = nlohmann::json::object()) {
-        description["drives"]["C"] = root;
-        boot(description.dump());
-        CpuRegisters r;
-        r.ds = data_segment;
-        r.dx = transfer_area;
-        ASSERT_TRUE(pc::dos::set_disk_transfer_area(r).ok());
-    }
-
-    static void put_text(const std::string& text) {
-        for (size_t i = 0; i < text.size(); ++i) pc::write_byte(data_segment, uint16_t(text_offset + i), uint8_t(text[i]));
-        pc::write_byte(data_segment, uint16_t(text_offset + text.size()), 0);
-    }
-
-    static CpuRegisters pointing_at_text(uint16_t ax, uint16_t cx) {
-        CpuRegisters r;
-        r.ax = ax;
-        r.cx = cx;
-        r.ds = data_segment;
-        r.dx = text_offset;
-        return r;
+        DosDrive::TearDown();
     }
 
     static DosResult find_first(const std::string& spec, uint16_t search_attributes = 0x27) {
@@ -128,7 +95,6 @@ protected:
         immutable.push_back(path);
     }
 
-    std::string root;
     std::vector<std::string> immutable;
 };
 

@@ -14,6 +14,7 @@
 #include "pc/cpu_registers.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/memory.hpp"
+#include "support/dos_drive.hpp"
 #include "support/dos_files.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
@@ -23,15 +24,10 @@ using namespace q7test;
 
 namespace {
 
-constexpr uint16_t data_segment = 0x2000;
-constexpr uint16_t transfer_area = 0x1000;
-constexpr uint16_t text_offset = 0x2000;
-
-class FaultNoUserXattr : public MachineFixture {
+class FaultNoUserXattr : public DosDrive {
 protected:
     void SetUp() override {
-        umask(022);
-        root = make_temp_directory();
+        DosDrive::SetUp();
         if (mount("q7ramfs", root.c_str(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
             GTEST_SKIP() << "cannot mount a ramfs here (" << std::strerror(errno)
                          << "): needs root and a kernel with ramfs";
@@ -43,35 +39,13 @@ protected:
     }
 
     void TearDown() override {
-        MachineFixture::TearDown();
+        DosDrive::TearDown();
         if (mounted) umount2(root.c_str(), MNT_DETACH);
     }
 
-    std::string at(const std::string& name) const { return root + "/" + name; }
-
-    void boot_on_drive() {
-        boot(nlohmann::json{{"drives", {{"C", root}}}}.dump());
-        CpuRegisters r;
-        r.ax = 0x1A00;
-        r.ds = data_segment;
-        r.dx = transfer_area;
-        pc::raise_interrupt(0x21, r);
-    }
-
     // Set attributes through the interrupt: 0 or the code in AX.
-    static uint16_t set_attributes(const std::string& name, uint16_t cx) {
-        for (size_t i = 0; i < name.size(); ++i) pc::write_byte(data_segment, uint16_t(text_offset + i), uint8_t(name[i]));
-        pc::write_byte(data_segment, uint16_t(text_offset + name.size()), 0);
-        CpuRegisters r;
-        r.ax = 0x4301;
-        r.cx = cx;
-        r.ds = data_segment;
-        r.dx = text_offset;
-        pc::raise_interrupt(0x21, r);
-        return r.carry_set() ? r.ax : 0;
-    }
+    static uint16_t set_attributes(const std::string& name, uint16_t cx) { return call_dos(0x4301, cx, name); }
 
-    std::string root;
     bool mounted = false;
 };
 

@@ -16,6 +16,7 @@
 #include "pc/cpu_registers.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/memory.hpp"
+#include "support/dos_drive.hpp"
 #include "support/dos_files.hpp"
 #include "support/file_states.hpp"
 #include "support/machine_fixture.hpp"
@@ -26,55 +27,8 @@ using namespace q7test;
 
 namespace {
 
-constexpr uint16_t data_segment = 0x2000;
-constexpr uint16_t transfer_area = 0x1000;
-constexpr uint16_t text_offset = 0x2000;
-
-class FaultVanishingFile : public MachineFixture {
+class FaultVanishingFile : public DosDrive {
 protected:
-    void SetUp() override {
-        root = make_temp_directory();
-        umask(022);
-    }
-
-    std::string at(const std::string& name) const { return root + "/" + name; }
-
-    void boot_on_drive() {
-        boot(nlohmann::json{{"drives", {{"C", root}}}}.dump());
-        CpuRegisters r;
-        r.ax = 0x1A00;
-        r.ds = data_segment;
-        r.dx = transfer_area;
-        pc::raise_interrupt(0x21, r);
-    }
-
-    static void put_text(const std::string& text) {
-        for (size_t i = 0; i < text.size(); ++i) pc::write_byte(data_segment, uint16_t(text_offset + i), uint8_t(text[i]));
-        pc::write_byte(data_segment, uint16_t(text_offset + text.size()), 0);
-    }
-
-    // Through the interrupt, as a program calls it: 0 or the code in AX.
-    static uint16_t call(uint16_t ax, uint16_t cx, const std::string& text) {
-        put_text(text);
-        CpuRegisters r;
-        r.ax = ax;
-        r.cx = cx;
-        r.ds = data_segment;
-        r.dx = text_offset;
-        pc::raise_interrupt(0x21, r);
-        return r.carry_set() ? r.ax : 0;
-    }
-
-    static std::string found_name() {
-        std::string name;
-        for (uint16_t i = 30; i < 43; ++i) {
-            const uint8_t c = pc::read_byte(data_segment, uint16_t(transfer_area + i));
-            if (c == 0) break;
-            name += char(c);
-        }
-        return name;
-    }
-
     std::map<std::string, FileState> states(const std::vector<std::string>& names) const {
         std::map<std::string, FileState> all;
         for (const auto& name : names) {
@@ -83,8 +37,6 @@ protected:
         }
         return all;
     }
-
-    std::string root;
 };
 
 }  // namespace
@@ -111,35 +63,35 @@ TEST_F(FaultVanishingFile, ChangeAfterTheFileWentAnswersFileNotFound) {
         for (const auto& name : c.files) make_file(at(name), 4);
         boot_on_drive();
 
-        ASSERT_EQ(call(0x4E00, 0x27, "*.TXT"), 0) << c.what;
+        ASSERT_EQ(call_dos(0x4E00, 0x27, "*.TXT"), 0) << c.what;
         ASSERT_EQ(found_name(), c.found) << c.what;
         if (c.renamed_to.empty()) ASSERT_EQ(unlink(at(c.gone).c_str()), 0);
         else ASSERT_EQ(rename(at(c.gone).c_str(), at(c.renamed_to).c_str()), 0);
         const auto before = states(everything);
 
-        EXPECT_EQ(call(0x4301, 0x27, c.found), 2) << c.what;
+        EXPECT_EQ(call_dos(0x4301, 0x27, c.found), 2) << c.what;
         EXPECT_EQ(states(everything), before) << c.what << ": another file was touched";
 
         // The search itself goes on over the directory as it was.
-        EXPECT_EQ(call(0x4F00, 0, ""), 0) << c.what;
+        EXPECT_EQ(call_dos(0x4F00, 0, ""), 0) << c.what;
     }
 }
 
 TEST_F(FaultVanishingFile, ShortNamesSeenInARunKeepNamingTheSameFiles) {
     for (const char* name : {"Long Name One.txt", "Long Name Two.txt", "Long Name Three.txt"}) make_file(at(name));
     boot_on_drive();
-    ASSERT_EQ(call(0x4E00, 0x27, "*.TXT"), 0);
+    ASSERT_EQ(call_dos(0x4E00, 0x27, "*.TXT"), 0);
     ASSERT_EQ(found_name(), "LONGNA~1.TXT");  // "One"; "Three" is ~2, "Two" ~3
     ASSERT_EQ(unlink(at("Long Name One.txt").c_str()), 0);
     make_file(at("Long Name Aaa.txt"));  // a newcomer gets a name nobody had
 
-    EXPECT_EQ(call(0x4301, 0x21, "LONGNA~3.TXT"), 0);
+    EXPECT_EQ(call_dos(0x4301, 0x21, "LONGNA~3.TXT"), 0);
     EXPECT_EQ(file_mode(at("Long Name Two.txt")), 0444u);
-    EXPECT_EQ(call(0x4301, 0x22, "LONGNA~2.TXT"), 0);
+    EXPECT_EQ(call_dos(0x4301, 0x22, "LONGNA~2.TXT"), 0);
     EXPECT_EQ(dosattrib_of(at("Long Name Three.txt")), "0x22");
-    EXPECT_EQ(call(0x4301, 0x20, "LONGNA~1.TXT"), 2);
+    EXPECT_EQ(call_dos(0x4301, 0x20, "LONGNA~1.TXT"), 2);
     EXPECT_FALSE(dosattrib_of(at("Long Name Aaa.txt")));
-    ASSERT_EQ(call(0x4E00, 0x27, "LONGNA~4.TXT"), 0);
-    EXPECT_EQ(call(0x4301, 0x24, "LONGNA~4.TXT"), 0);
+    ASSERT_EQ(call_dos(0x4E00, 0x27, "LONGNA~4.TXT"), 0);
+    EXPECT_EQ(call_dos(0x4301, 0x24, "LONGNA~4.TXT"), 0);
     EXPECT_EQ(dosattrib_of(at("Long Name Aaa.txt")), "0x24");
 }
