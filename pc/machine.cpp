@@ -84,7 +84,7 @@ uint16_t reserve_program_data(uint16_t size) {
 void power_off(int exit_code) {
     if (powered) {
         powered = false;
-        stop_text_screen(current);
+        stop_text_screen();
         signal(SIGINT, SIG_DFL);
     }
     if (power_off_hook) power_off_hook(exit_code);
