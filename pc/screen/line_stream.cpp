@@ -17,7 +17,7 @@ void LineStream::write_up_to(int row, int column) {
             while (end >= column_ && cell_character(uint8_t(row_), uint8_t(end)) == ' ') --end;
         for (int c = column_; c <= end; ++c) out += cp437_glyph(cell_character(uint8_t(row_), uint8_t(c)));
         if (row_ < row) {
-            out += "\r\n";
+            out += terminal_.line_end();
             ++row_;
             column_ = 1;
         } else {
@@ -40,7 +40,7 @@ void LineStream::present() {
     if (row < row_ || (row == row_ && column < column_)) {
         // The cursor went back (a clear, a move up): the stream goes on from
         // a fresh line at the cursor's place.
-        if (column_ > 1) terminal_.write("\r\n");
+        if (column_ > 1) terminal_.write(terminal_.line_end());
         row_ = row;
         column_ = 1;
         if (column > 1) column_ = column;  // what lies before it on the row was written or is not new

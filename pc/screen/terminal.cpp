@@ -100,7 +100,7 @@ Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool rep
     : fd_(fd), saved_modes_(modes), addresses_cursor_(addresses_cursor), reports_cursor_(reports_cursor) {
     signal_restore.fd = fd;
     signal_restore.modes = modes;
-    set_restore_cursor(1, 1);
+    signal_restore.length = 0;
     catch_ending_signals();
 
     termios raw = modes;
@@ -113,7 +113,7 @@ Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool rep
 }
 
 Terminal::~Terminal() {
-    if (addresses_cursor_) {
+    if (drawn_) {
         const std::string back = std::string(signal_restore.sequence, signal_restore.length);
         write_all(back.data(), back.size());
     }
@@ -134,7 +134,13 @@ bool Terminal::size_changed() {
     return changed;
 }
 
+void Terminal::draw_as_screen() {
+    drawn_ = true;
+    set_restore_cursor(1, 1);
+}
+
 void Terminal::set_restore_cursor(int row, int column) {
+    if (!drawn_) return;
     const int n = std::snprintf(signal_restore.sequence, sizeof signal_restore.sequence,
                                 "\x1b[0m\x1b[r\x1b[%d;%dH\x1b[?25h", row, column);
     signal_restore.length = n > 0 ? size_t(n) : 0;
@@ -159,6 +165,11 @@ void Terminal::write_all(const char* bytes, size_t length) {
 }
 
 void Terminal::write(std::string_view bytes) { write_all(bytes.data(), bytes.size()); }
+
+std::string_view Terminal::line_end() const {
+    const bool adds_carriage_return = (saved_modes_.c_oflag & OPOST) && (saved_modes_.c_oflag & ONLCR);
+    return adds_carriage_return ? "\n" : "\r\n";
+}
 
 // Reads what is there within `timeout_ms` (-1: for ever); false when
 // nothing came.

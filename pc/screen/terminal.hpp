@@ -44,6 +44,9 @@ public:
     std::optional<std::pair<int, int>> cursor_position();
 
     void write(std::string_view bytes);
+    // What ends a line of plain text there: LF where the terminal's own
+    // output processing makes it CR LF, else CR LF.
+    std::string_view line_end() const;
 
     // Keys: whether one is waiting, and the next one within `timeout` (for
     // ever when empty). Empty when none came or the terminal is gone.
@@ -51,8 +54,10 @@ public:
     std::optional<uint8_t> read_key(std::optional<std::chrono::milliseconds> timeout);
     bool gone() const { return gone_; }
 
-    // What goes to the terminal should a signal end the run: the cursor at
-    // this 1-based place, visible, scroll region and colours reset.
+    // The terminal is drawn on as a screen: at the end, however the run
+    // ends, it gets its scroll region, colours and a visible cursor back,
+    // the cursor at the 1-based place last set here.
+    void draw_as_screen();
     void set_restore_cursor(int row, int column);
 
 private:
@@ -69,6 +74,7 @@ private:
     bool reports_cursor_;
     TerminalSize size_;
     bool gone_ = false;
+    bool drawn_ = false;
     std::string typed_keys_;  // read with other answers, not yet used
     // A position query sent and not answered yet: its answer is consumed
     // wherever it turns up, never left for the shell.

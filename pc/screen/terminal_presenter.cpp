@@ -17,6 +17,7 @@ TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, int start_row
     columns_ = size.columns;
     shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     row_state_.assign(size_t(rows_), RowState::Unverified);
+    terminal.draw_as_screen();
     for (int row = 0; row < std::min(start_row, rows_); ++row) row_state_[size_t(row)] = RowState::Foreign;
 }
 
