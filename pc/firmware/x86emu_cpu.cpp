@@ -53,11 +53,47 @@ void write_guest(uint32_t address, uint32_t value, unsigned bytes) {
     for (unsigned i = 0; i < bytes; ++i) write_linear(address + i, uint8_t(value >> (8 * i)));
 }
 
+void note_read(GuestAccessLog& log, uint32_t address, uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) {
+        const uint32_t at = (address + i) & (memory_size - 1);
+        if (log.flags[at]) continue;  // an input already, or the guest's own byte
+        log.flags[at] = GuestAccessLog::input;
+        log.input_values[at] = uint8_t(value >> (8 * i));
+    }
+}
+
+void note_write(GuestAccessLog& log, uint32_t address, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) {
+        const uint32_t at = (address + i) & (memory_size - 1);
+        if (!is_rom(at)) log.flags[at] |= GuestAccessLog::written;
+    }
+}
+
+// Memory that the stand-in reads or writes on the guest's behalf (the
+// vectors it follows, the return address it pushes) counts as the
+// guest's own access.
+uint32_t read_for_guest(x86emu_t* emu, uint32_t address, unsigned bytes) {
+    const uint32_t value = read_guest(address, bytes);
+    if (auto* log = static_cast<GuestAccessLog*>(emu->_private)) note_read(*log, address, value, bytes);
+    return value;
+}
+
+void write_for_guest(x86emu_t* emu, uint32_t address, uint32_t value, unsigned bytes) {
+    if (auto* log = static_cast<GuestAccessLog*>(emu->_private)) note_write(*log, address, bytes);
+    write_guest(address, value, bytes);
+}
+
 // Every memory and port access of the guest comes here, so that ROM marks,
 // first-read watches and the port model all hold.
-unsigned guest_access(x86emu_t*, u32 address, u32* value, unsigned type) {
+unsigned guest_access(x86emu_t* emu, u32 address, u32* value, unsigned type) {
     const unsigned size = type & 0xFF;
     const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+    if (auto* log = static_cast<GuestAccessLog*>(emu->_private)) {
+        const unsigned kind = type & ~0xFFu;
+        if (kind == X86EMU_MEMIO_W) note_write(*log, address, bytes);
+        else if (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X)
+            note_read(*log, address, read_guest(address, bytes), bytes);
+    }
     switch (type & ~0xFFu) {
         case X86EMU_MEMIO_R:
         case X86EMU_MEMIO_X:
@@ -79,8 +115,8 @@ int at_return_address(x86emu_t* emu) {
     return emu->x86.R_CS_BASE + emu->x86.R_EIP == sentinel_address ? 1 : 0;
 }
 
-bool vector_is_hooked(uint8_t number) {
-    const uint32_t vector = read_guest(uint32_t(number) * 4, 4);
+bool vector_is_hooked(x86emu_t* emu, uint8_t number) {
+    const uint32_t vector = read_for_guest(emu, uint32_t(number) * 4, 4);
     const uint32_t target = linear_address(uint16_t(vector >> 16), uint16_t(vector & 0xFFFF));
     return target - hooked_area_start < hooked_area_size;
 }
@@ -96,7 +132,7 @@ int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
         x86emu_stop(emu);
         return 1;
     }
-    return vector_is_hooked(number) ? 0 : 1;
+    return vector_is_hooked(emu, number) ? 0 : 1;
 }
 
 x86emu_t* the_emulator() {
@@ -141,14 +177,14 @@ void store_registers(x86emu_t* emu, CpuRegisters& r) {
 
 void push_word(x86emu_t* emu, uint16_t value) {
     emu->x86.R_SP = uint16_t(emu->x86.R_SP - 2);
-    write_guest(linear_address(emu->x86.R_SS, emu->x86.R_SP), value, 2);
+    write_for_guest(emu, linear_address(emu->x86.R_SS, emu->x86.R_SP), value, 2);
 }
 
 // Runs from CS:IP as set until the guest reaches the return address, runs
 // out of budget or faults. A HLT elsewhere only pauses the processor until
 // the next interrupt, so the run goes on after it.
 GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
-    write_linear(sentinel_address, hlt_opcode);
+    write_for_guest(emu, sentinel_address, hlt_opcode, 1);
     faulted = false;
     const uint64_t start = emu->x86.R_TSC;
     emu->max_instr = start + budget;
@@ -168,6 +204,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
             break;
         }
     }
+    emu->_private = nullptr;
     result.instructions = emu->x86.R_TSC - start;
     instructions_total += result.instructions;
     if (result.stop == GuestStop::Returned) store_registers(emu, registers);
@@ -176,8 +213,10 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
 
 }  // namespace
 
-GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget) {
+GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
+                        GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
+    emu->_private = log;
     load_registers(emu, registers);
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
@@ -186,14 +225,15 @@ GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registe
     return run(emu, registers, budget);
 }
 
-GuestRun call_guest_interrupt(uint8_t number, CpuRegisters& registers, uint64_t budget) {
+GuestRun call_guest_interrupt(uint8_t number, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
+    emu->_private = log;
     load_registers(emu, registers);
     push_word(emu, uint16_t(emu->x86.R_EFLG));
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
     emu->x86.R_EFLG &= ~uint32_t(F_IF | F_TF);
-    const uint32_t vector = read_guest(uint32_t(number) * 4, 4);
+    const uint32_t vector = read_for_guest(emu, uint32_t(number) * 4, 4);
     x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, uint16_t(vector >> 16));
     emu->x86.R_EIP = vector & 0xFFFF;
     return run(emu, registers, budget);
@@ -205,11 +245,13 @@ bool guest_emulator_built() { return true; }
 
 bool guest_emulator_built() { return false; }
 
-GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t) {
+GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};
 }
 
-GuestRun call_guest_interrupt(uint8_t, CpuRegisters&, uint64_t) { return GuestRun{GuestStop::NoEmulator}; }
+GuestRun call_guest_interrupt(uint8_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
+    return GuestRun{GuestStop::NoEmulator};
+}
 
 #endif
 

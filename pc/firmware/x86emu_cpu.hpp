@@ -4,8 +4,10 @@
 // stays inside x86emu_cpu.cpp: it defines macros (u8, R_AX) that would
 // clash with everything else.
 #include <cstdint>
+#include <vector>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -31,13 +33,26 @@ bool guest_emulator_built();
 // it); any other vector acts as a bare IRET.
 void set_guest_interrupt_area(uint32_t start, uint32_t size);
 
+// What one guest run took from memory and changed there, one entry per
+// address of the MiB: the guest's inputs are the bytes it read before it
+// wrote them itself, with the value it saw; a write that ROM ignored
+// changes nothing and is no write.
+struct GuestAccessLog {
+    static constexpr uint8_t input = 1, written = 2;
+    std::vector<uint8_t> flags = std::vector<uint8_t>(memory_size);
+    std::vector<uint8_t> input_values = std::vector<uint8_t>(memory_size);
+};
+
 // A far call to segment:offset with `registers`; on return `registers`
-// holds what the guest left (left unchanged unless it returned).
-GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget);
+// holds what the guest left (left unchanged unless it returned). With a
+// log, every memory access of the run is noted in it.
+GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
+                        GuestAccessLog* log = nullptr);
 
 // What the INT instruction does: flags, return address, the vector's
 // handler from the vector table.
-GuestRun call_guest_interrupt(uint8_t number, CpuRegisters& registers, uint64_t budget);
+GuestRun call_guest_interrupt(uint8_t number, CpuRegisters& registers, uint64_t budget,
+                              GuestAccessLog* log = nullptr);
 
 // Instructions emulated since start, over every call.
 uint64_t guest_instructions_total();
