@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-packages="cmake g++ make nlohmann-json3-dev libgtest-dev libvterm-dev \
+packages="cmake g++ make nlohmann-json3-dev libgtest-dev libvterm-dev libncurses-dev \
 libx86emu-dev seabios vgabios attr e2fsprogs hyperfine"
 # The fuzzers need clang with its libFuzzer runtime.
 if [ "${1:-}" = "--with-fuzzers" ]; then
