@@ -12,18 +12,14 @@
 #   bench/adaptid.sh [BUILD_DIR]      (default: build)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(dirname "$here")
 build=$(cd "${1:-build}" && pwd)
 ratio="$here/startup_ratio.sh"
 runs=${RUNS:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cxx=${CXX:-c++}
 # Both descriptions are files, so that both runs read and check one.
 echo '{}' > "$work/rom.json"
 echo '{"video": {"vbe": {}}}' > "$work/model.json"
-$cxx -std=c++20 -O2 -I"$source_dir" "$here/adaptid_rom_cost.cpp" \
-    -L"$build/lib" -lq7machine -Wl,-rpath,"$build/lib" -o "$work/adaptid_rom_cost"
 
 bare() {
     "$build/bench/process_bench" --runs "$runs" --env "Q7_MACHINE=${1:-}" "$build/bench/bare_program" -- \
@@ -50,4 +46,4 @@ compare "$build/bin/hexpeek" '&H40:0'
 echo "== inside one process"
 set --
 [ -f /usr/share/vgabios/vgabios.bin ] && set -- /usr/share/vgabios/vgabios.bin
-"$work/adaptid_rom_cost" "$@"
+"$build/bench/adaptid_rom_cost" "$@"

@@ -58,7 +58,7 @@ void measure_call(const char* name, uint16_t ax) {
 // The ROM's power-on emulated, then from the build's snapshot.
 void measure_power_on(const std::string& rom) {
     for (const auto how : {pc::firmware::VideoRomStart::Emulate, pc::firmware::VideoRomStart::Snapshot}) {
-        pc::power_on(machine(rom, false), {});
+        const pc::Machine powered(machine(rom, false), {});
         pc::firmware::power_on_video_rom(how);
         const auto& costs = pc::firmware::video_rom_costs();
         if (costs.failed) { std::printf("  the ROM did not start\n"); return; }
@@ -79,7 +79,7 @@ void measure_power_on(const std::string& rom) {
 void measure(const char* title, const std::string& rom, bool modelled) {
     std::printf("%s\n", title);
     if (!modelled) measure_power_on(rom);
-    pc::power_on(machine(rom, modelled), {});
+    const pc::Machine powered(machine(rom, modelled), {});
     pc::CpuRegisters first = request(0x1A00);
     const auto start = std::chrono::steady_clock::now();
     pc::raise_interrupt(0x10, first);

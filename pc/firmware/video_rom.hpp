@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/firmware/entry_points.hpp"
 
 namespace pc::firmware {
 
@@ -33,10 +34,17 @@ enum class VideoRomStart {
 // With a recording, every emulated call that returns is added to it.
 void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording = nullptr);
 
-// Interrupt 10h through the ROM's own handler. A ROM that could not be
+// True when `handler` lies in the ROM image (once it is armed).
+bool video_rom_holds(FarPointer handler);
+
+// Interrupt 10h through a handler in the ROM. A ROM that could not be
 // started, or that failed in an earlier call, answers nothing: the
 // registers come back unchanged.
-void rom_video_interrupt(CpuRegisters& registers);
+void rom_video_interrupt(FarPointer handler, CpuRegisters& registers);
+
+// The firmware's own video entry (F000h) while the ROM is armed: powers
+// the ROM on and passes the call to the handler its initialisation set.
+void rom_video_service(CpuRegisters& registers);
 
 struct VideoRomCosts {
     bool powered_on = false;

@@ -84,7 +84,7 @@ uint32_t add_to_pool(SnapshotRecording& recording, const VideoPortState& state) 
 }
 
 GuestRun call_emulator(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
-    if (entry.interrupt) return call_guest_interrupt(entry.number, registers, budget, log);
+    if (entry.interrupt) return call_guest_interrupt(FarPointer{entry.segment, entry.offset}, registers, budget, log);
     return call_guest_far(entry.segment, entry.offset, registers, budget, log);
 }
 
@@ -126,7 +126,8 @@ GuestRun emulate_guest_call(const GuestEntry& entry, CpuRegisters& registers, ui
     GuestAccessLog log;
     const GuestRun run = call_emulator(entry, registers, budget, &log);
     image.digest.reset();
-    if (run.stop != GuestStop::Returned) return run;
+    // What a native service did for the guest is not in the log.
+    if (run.stop != GuestStop::Returned || run.native_services > 0) return run;
 
     call.registers_out = registers;
     call.image_after = current_digest(image);

@@ -21,11 +21,10 @@ namespace pc::firmware {
 
 using ImageDigest = std::array<uint8_t, 32>;  // SHA-256
 
-// Where a call enters the ROM: a far call to segment:offset, or a software
-// interrupt through the vector table.
+// Where a call enters the ROM: segment:offset, by a far call or as the
+// INT instruction enters a handler.
 struct GuestEntry {
     bool interrupt = false;
-    uint8_t number = 0;
     uint16_t segment = 0, offset = 0;
     bool operator==(const GuestEntry&) const = default;
 };

@@ -106,8 +106,8 @@ std::string snapshot_source(const SnapshotRecording& recording) {
                 std::to_string(run.size) + "},\n";
     text += "};\n\nconstexpr SnapshotCall calls[] = {\n";
     for (const SnapshotCall& call : recording.calls) {
-        text += "    {{" + std::string(call.entry.interrupt ? "true" : "false") + ", " + hex(call.entry.number, 2) +
-                ", " + hex(call.entry.segment, 4) + ", " + hex(call.entry.offset, 4) + "},\n";
+        text += "    {{" + std::string(call.entry.interrupt ? "true" : "false") + ", " + hex(call.entry.segment, 4) +
+                ", " + hex(call.entry.offset, 4) + "},\n";
         text += "     " + registers_source(call.registers_in) + ",\n";
         text += "     " + registers_source(call.registers_out) + ",\n";
         text += "     " + hex(call.image_start, 5) + ", " + std::to_string(call.image_size) + ",\n";
