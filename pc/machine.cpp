@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "pc/dos/dos_services.hpp"
+#include "pc/dos/file_services.hpp"
 #include "pc/firmware/clock.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/video_bios.hpp"
@@ -21,6 +23,7 @@ MachineDescription current;
 PowerOffHook power_off_hook = nullptr;
 uint32_t program_data_used = layout::program_data_start;
 bool powered = false;
+std::optional<dos::FileServices> dos_file_services;
 
 constexpr size_t command_tail_limit = 126;
 
@@ -62,6 +65,7 @@ void power_on(MachineDescription description, const std::vector<std::string>& ar
     build_program_segment_prefix(command_tail_from_arguments(arguments));
     firmware::start_clock(description);
     dos::start_dos(description);
+    dos_file_services.emplace(description);
     firmware::start_video_bios(description);
     // What the description lays into memory goes over everything else.
     for (const MemoryPatch& patch : description.memory) load_bytes(patch.address, patch.bytes);
@@ -69,6 +73,8 @@ void power_on(MachineDescription description, const std::vector<std::string>& ar
     description.memory.clear();
     current = std::move(description);
 }
+
+dos::FileServices& file_services() { return *dos_file_services; }
 
 uint16_t reserve_program_data(uint16_t size) {
     if (program_data_used + size > 0x10000) {

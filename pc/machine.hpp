@@ -8,11 +8,18 @@
 
 namespace pc {
 
+namespace dos {
+class FileServices;
+}
+
 // Builds the machine: memory map, firmware, DOS, the screen (the host's
 // terminal or a virtual one) and the program segment prefix with the
 // command tail made from `arguments` (the program's arguments after its
 // name). Tests call it with a description in hand.
 void power_on(MachineDescription description, const std::vector<std::string>& arguments);
+
+// The DOS file services of the machine that is on.
+dos::FileServices& file_services();
 
 // Ends the run: puts the terminal back, writes the screen snapshot, and
 // hands `exit_code` to the host. Only DOS's terminate service calls it.
