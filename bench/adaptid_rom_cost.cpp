@@ -55,7 +55,7 @@ void measure_call(const char* name, uint16_t ax) {
 }
 
 void measure(const char* title, const std::string& rom, bool modelled) {
-    pc::power_on(machine(rom, modelled), {});
+    const pc::Machine powered(machine(rom, modelled), {});
     std::printf("%s\n", title);
     pc::CpuRegisters first = request(0x1A00);
     const auto start = std::chrono::steady_clock::now();

@@ -57,6 +57,15 @@ void expect_outcome(const ProgramRun& run, Outcome outcome, const std::string& w
     }
 }
 
+// A read-only file as DOS would leave it: its attribute text written while
+// the file is still writable, since a normal user cannot set an extended
+// attribute on a file of mode 0444.
+void make_read_only_file(const std::string& path, size_t size, const std::string& dosattrib) {
+    make_file(path, size);
+    set_dosattrib(path, dosattrib);
+    if (chmod(path.c_str(), 0444) != 0) throw std::runtime_error("cannot make " + path + " read-only");
+}
+
 std::string shown(const std::vector<std::string>& arguments) {
     std::string text;
     for (const auto& a : arguments) text += "[" + (a.size() > 40 ? a.substr(0, 40) + "...(" + std::to_string(a.size()) + ")" : a) + "]";
@@ -132,8 +141,7 @@ TEST(BadInputCommandLine, HexpeekEveryByte) {
 TEST(BadInputCommandLine, AtrsetChangesNothing) {
     const std::string root = make_temp_directory();
     make_file(root + "/a.txt", 3);
-    make_file(root + "/b.txt", 5, 0444);
-    set_dosattrib(root + "/b.txt", "0x21");
+    make_read_only_file(root + "/b.txt", 5, "0x21");
     make_file(root + "/c.dat");
     make_directory(root + "/sub");
     const auto before = directory_states(root);
@@ -192,8 +200,7 @@ TEST(BadInputCommandLine, AtrsetChangesNothing) {
 TEST(BadInputCommandLine, AtrsetEveryByteChangesNothing) {
     const std::string root = make_temp_directory();
     make_file(root + "/a.txt", 3);
-    make_file(root + "/b.txt", 5, 0444);
-    set_dosattrib(root + "/b.txt", "0x21");
+    make_read_only_file(root + "/b.txt", 5, "0x21");
     const auto before = directory_states(root);
     const std::string description = nlohmann::json{{"drives", {{"C", root}}}}.dump();
     const auto run = [&](const std::vector<std::string>& arguments, Outcome outcome) {

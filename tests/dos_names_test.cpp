@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,141 @@ TEST(ShortNames, ManyNamesWithOneBasisStayUniqueAndStable) {
     EXPECT_EQ(assign_short_names(names), first);
     EXPECT_EQ(display_name(*first[0]), "BENCHM~1.DAT");
 }
+
+namespace {
+
+// Host names made from a printf pattern with one number, first to last.
+std::vector<std::string> numbered(const char* pattern, int first, int last) {
+    std::vector<std::string> names;
+    char name[64];
+    for (int i = first; i <= last; ++i) {
+        std::snprintf(name, sizeof name, pattern, i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// One directory's worth of names of one shape, and the names some of its
+// files must get.
+struct NameShape {
+    const char* name;
+    std::vector<std::string> host_names;
+    std::vector<std::pair<std::string, std::string>> pinned;  // host name, name DOS shows
+};
+
+void PrintTo(const NameShape& shape, std::ostream* out) { *out << shape.name; }
+
+class ShortNamesOfShape : public testing::TestWithParam<NameShape> {};
+
+}  // namespace
+
+// Every alias is the lowest free "~N" for its basis, however many names
+// share a prefix; all are valid 8.3 names, none taken twice, and a second
+// read of the changed directory keeps what the first gave.
+TEST_P(ShortNamesOfShape, LowestFreeNumberUniqueAndKeptOnReRead) {
+    std::vector<std::string> host_names = GetParam().host_names;
+    std::sort(host_names.begin(), host_names.end());
+    const auto first = assign_short_names(host_names);
+
+    std::set<std::string> seen;
+    for (size_t i = 0; i < host_names.size(); ++i) {
+        ASSERT_TRUE(first[i]) << host_names[i];
+        const auto reread = short_name_from_text(display_name(*first[i]));
+        ASSERT_TRUE(reread && *reread == *first[i]) << host_names[i] << " got " << as_text(*first[i]);
+        ASSERT_TRUE(seen.insert(as_text(*first[i])).second) << host_names[i] << " got " << as_text(*first[i]);
+    }
+    for (const auto& [host_name, shown] : GetParam().pinned) {
+        const size_t at = size_t(std::lower_bound(host_names.begin(), host_names.end(), host_name) - host_names.begin());
+        ASSERT_LT(at, host_names.size());
+        EXPECT_EQ(display_name(*first[at]), shown) << host_name;
+    }
+
+    // Every seventh file goes, and as many new ones of the same shape come.
+    std::vector<std::string> now;
+    pc::dos::EarlierNames earlier;
+    std::map<std::string, ShortName> before;
+    for (size_t i = 0; i < host_names.size(); ++i) {
+        if (i % 7 == 3) earlier.retired.insert(as_text(*first[i]));
+        else {
+            now.push_back(host_names[i]);
+            before[host_names[i]] = *first[i];
+        }
+    }
+    for (size_t i = 0; i < host_names.size(); i += 7) now.push_back(host_names[i] + "~new");
+    std::sort(now.begin(), now.end());
+    for (const std::string& name : now) {
+        const auto at = before.find(name);
+        earlier.kept.push_back(at == before.end() ? std::nullopt : std::optional<ShortName>(at->second));
+    }
+    const auto second = assign_short_names(now, earlier);
+    std::set<std::string> seen_again;
+    for (size_t i = 0; i < now.size(); ++i) {
+        ASSERT_TRUE(second[i]) << now[i];
+        const std::string key = as_text(*second[i]);
+        ASSERT_TRUE(seen_again.insert(key).second) << now[i] << " got " << key;
+        if (earlier.kept[i]) EXPECT_EQ(*second[i], *earlier.kept[i]) << now[i];
+        else EXPECT_FALSE(earlier.retired.count(key)) << now[i] << " got the gone file's " << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShortNamesOfShape,
+    testing::Values(
+        // Eight-character bases change every hundred names, but all share
+        // their first four characters: the aliases of later bases must
+        // step over those of earlier ones.
+        NameShape{"shared_prefix_past_999_collisions",
+                  numbered("file%06d.txt", 1, 1200),
+                  {{"file000001.txt", "FILE00~1.TXT"},
+                   {"file000009.txt", "FILE00~9.TXT"},
+                   {"file000010.txt", "FILE0~10.TXT"},
+                   {"file000099.txt", "FILE0~99.TXT"},
+                   {"file000100.txt", "FILE~100.TXT"},
+                   {"file000999.txt", "FILE~999.TXT"},
+                   {"file001000.txt", "FIL~1000.TXT"},
+                   {"file001200.txt", "FIL~1200.TXT"}}},
+        NameShape{"past_9999_collisions",
+                  numbered("data_%06d_result.csv", 1, 10050),
+                  {{"data_000001_result.csv", "DATA_0~1.CSV"},
+                   {"data_000010_result.csv", "DATA_~10.CSV"},
+                   {"data_000100_result.csv", "DATA~100.CSV"},
+                   {"data_001000_result.csv", "DAT~1000.CSV"},
+                   {"data_009999_result.csv", "DAT~9999.CSV"},
+                   {"data_010000_result.csv", "DA~10000.CSV"},
+                   {"data_010050_result.csv", "DA~10050.CSV"}}},
+        // Sorted, the capitals come first and keep their own names; the
+        // long names' aliases go round them.
+        NameShape{"plain_names_among_long_ones",
+                  joined(numbered("file%06d.txt", 1, 120), {"FILE00~3.TXT", "FILE0~12.TXT", "FILE~100.TXT", "FILE.TXT"}),
+                  {{"FILE00~3.TXT", "FILE00~3.TXT"},
+                   {"FILE.TXT", "FILE.TXT"},
+                   {"file000003.txt", "FILE00~4.TXT"},
+                   {"file000008.txt", "FILE00~9.TXT"},
+                   {"file000009.txt", "FILE0~10.TXT"},
+                   {"file000011.txt", "FILE0~13.TXT"},
+                   {"file000097.txt", "FILE0~99.TXT"},
+                   {"file000098.txt", "FILE~101.TXT"}}},
+        // Short bases are not cut: "~10" simply follows "~9".
+        NameShape{"short_bases",
+                  joined(numbered("a%d.tar.gz", 1, 30), numbered("ab+%d", 1, 15)),
+                  {{"a1.tar.gz", "A1TAR~1.GZ"},
+                   {"a10.tar.gz", "A10TAR~1.GZ"},
+                   {"ab+1", "AB_1~1"},
+                   {"ab+10", "AB_10~1"}}},
+        // A basis that holds a "~" itself, among plain names of its form.
+        NameShape{"tilde_in_the_basis",
+                  joined(numbered("a~1.xyz%d", 1, 12), {"A~1~1.XYZ", "A~1~10.XYZ"}),
+                  {{"a~1.xyz1", "A~1~2.XYZ"},
+                   {"a~1.xyz12", "A~1~5.XYZ"},
+                   {"a~1.xyz5", "A~1~9.XYZ"},
+                   {"a~1.xyz6", "A~1~11.XYZ"},
+                   {"a~1.xyz9", "A~1~14.XYZ"}}}),
+    [](const testing::TestParamInfo<NameShape>& info) { return std::string(info.param.name); });
 
 TEST(SearchPattern, ElevenBytesAsDosKeepsThem) {
     const struct {

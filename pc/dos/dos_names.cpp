@@ -1,8 +1,9 @@
 #include "pc/dos/dos_names.hpp"
 
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
+
+#include "pc/dos/alias_numbers.hpp"
 
 namespace pc::dos {
 
@@ -85,6 +86,18 @@ ShortName make_short_name(std::string_view name, std::string_view extension) {
     return out;
 }
 
+// The alias with the lowest free number: "~1" to "~9" behind up to six
+// characters of the basis, "~10" to "~99" behind up to five, and so on.
+std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis) {
+    for (uint32_t first = 1, limit = 10; first <= highest_alias_number; first = limit, limit *= 10) {
+        const size_t tail_size = std::to_string(first).size() + 1;
+        const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - tail_size);
+        if (const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit))
+            return make_short_name(std::string(prefix) + "~" + std::to_string(*number), basis.extension);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool is_plain_short_name(std::string_view host_name) {
@@ -156,25 +169,13 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
         if (taken.insert(key_of(name)).second) names[i] = name;
     }
 
-    // Then aliases, in the given order. The next number to try is kept per
-    // basis, so that many names with one basis cost no rescans.
-    std::unordered_map<std::string, unsigned> next_number;
+    // Then aliases, in the given order: each gets the lowest number whose
+    // alias is free.
+    AliasNumbers numbers;
+    for (const std::string& key : taken) mark_alias_taken(numbers, key);
+    for (const std::string& key : earlier.retired) mark_alias_taken(numbers, key);
     for (size_t i = 0; i < host_names.size(); ++i) {
-        if (names[i]) continue;
-        const AliasBasis basis = alias_basis(host_names[i]);
-        const std::string basis_key = basis.name + '.' + basis.extension;
-        unsigned& number = next_number.try_emplace(basis_key, 1).first->second;
-        for (; number <= 999999; ++number) {
-            const std::string tail = "~" + std::to_string(number);
-            const std::string prefix = basis.name.substr(0, std::min(basis.name.size(), 8 - tail.size()));
-            const ShortName candidate = make_short_name(prefix + tail, basis.extension);
-            if (!earlier.retired.empty() && earlier.retired.count(key_of(candidate))) continue;
-            if (taken.insert(key_of(candidate)).second) {
-                names[i] = candidate;
-                ++number;
-                break;
-            }
-        }
+        if (!names[i]) names[i] = take_alias(numbers, alias_basis(host_names[i]));
     }
     return names;
 }

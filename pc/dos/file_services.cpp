@@ -130,9 +130,11 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     return result;
 }
 
-DosResult set_disk_transfer_area(CpuRegisters& registers) { return file_services().set_disk_transfer_area(registers); }
-DosResult find_first_file(CpuRegisters& registers) { return file_services().find_first_file(registers); }
-DosResult find_next_file(CpuRegisters& registers) { return file_services().find_next_file(registers); }
-DosResult file_attributes(CpuRegisters& registers) { return file_services().file_attributes(registers); }
+DosResult set_disk_transfer_area(CpuRegisters& registers) {
+    return current_machine().file_services().set_disk_transfer_area(registers);
+}
+DosResult find_first_file(CpuRegisters& registers) { return current_machine().file_services().find_first_file(registers); }
+DosResult find_next_file(CpuRegisters& registers) { return current_machine().file_services().find_next_file(registers); }
+DosResult file_attributes(CpuRegisters& registers) { return current_machine().file_services().file_attributes(registers); }
 
 }  // namespace pc::dos
