@@ -4,12 +4,17 @@
 // segment prefix, then the description's memory); destroying it puts the
 // terminal back and writes the screen snapshot, however the run ends.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
 
 namespace pc {
+
+namespace dos {
+class FileServices;
+}
 
 // The end of a program's run: DOS's terminate services throw it, and it
 // unwinds to whoever runs the program (the process entry, or a test),
@@ -32,6 +37,9 @@ public:
     // variables. Ends the run (exit code 255) when the segment is full.
     uint16_t reserve_program_data(uint16_t size);
 
+    // DOS's file services: the drives, the listings and searches of the run.
+    dos::FileServices& file_services() { return *file_services_; }
+
 private:
     // Makes this the process's machine for as long as it lives; first of
     // the members, so the handle is there while the others are made and
@@ -46,6 +54,7 @@ private:
     Registration registration_;
     MachineDescription description_;
     uint32_t program_data_used_;
+    std::unique_ptr<dos::FileServices> file_services_;
 };
 
 // The Machine of this process: there is one at a time, and the programs'
