@@ -199,3 +199,16 @@ TEST_P(BadInputDescriptionFile, RefusedAtOnceWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputDescriptionFile, ::testing::ValuesIn(unreadable_cases),
                          [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// A ROM that cannot start is reported while the program runs; its path is
+// shown escaped like a description's.
+TEST(BadInputDescription, RomPathShownEscapedInTheFirmwareReport) {
+    const std::string directory = make_temp_directory();
+    write_file(directory + "/rom\n\x1B[2J.bin", "no signature");
+    const ProgramRun run = run_program(
+        "adaptid", {}, {"{\"video\": {\"rom\": \"" + directory + "/rom\\n\\u001b[2J.bin\"}}"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors.rfind("video ROM " + directory + "/rom\\x0A\\x1B[2J.bin: ", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << run.errors;
+}
