@@ -73,7 +73,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
 }
 
 Machine::~Machine() {
-    stop_text_screen(description_);
+    stop_text_screen();
     signal(SIGINT, SIG_DFL);
 }
 
