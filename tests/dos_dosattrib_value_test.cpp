@@ -78,9 +78,21 @@ TEST(DosattribValue, TextForms) {
     }
     for (const std::string bad : {"", "0x", "22", "0x2g", "0x123456789", "x22", " 0x22", "0x22 "})
         EXPECT_FALSE(parse_dosattrib(bytes_of(bad))) << bad;
-    EXPECT_EQ(dosattrib_text(0x22), bytes_of("0x22"));
-    EXPECT_EQ(dosattrib_text(0), bytes_of("0x0"));
-    EXPECT_EQ(dosattrib_text(0x2021), bytes_of("0x2021"));
+}
+
+// Written as Samba and Wine write it: "0x", lower-case hex digits, no
+// leading zeros, no NUL.
+TEST(DosattribValue, TextWritten) {
+    const struct {
+        uint32_t attributes;
+        const char* text;
+    } cases[] = {
+        {0x22, "0x22"}, {0, "0x0"}, {0x2021, "0x2021"},
+        {0x2F, "0x2f"},                // archive, volume, system, hidden, read-only
+        {0xA1, "0xa1"},                // normal and archive, read-only
+        {0xFFFFFFFF, "0xffffffff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dosattrib_text(c.attributes), bytes_of(c.text)) << c.text;
 }
 
 TEST(DosattribValue, SambaBinaryVersionsFindTheAttributeWord) {
@@ -127,6 +139,8 @@ TEST(DosattribValue, BinaryUpdateKeepsEveryOtherField) {
         EXPECT_EQ(updated, samba_record(version, 0x2023, "0x2023")) << version;
         const Bytes shorter = dosattrib_with_attributes(old, *parsed, 0x1);
         EXPECT_EQ(shorter, samba_record(version, 0x1, "0x1")) << version;
+        const Bytes lettered = dosattrib_with_attributes(old, *parsed, 0x202E);
+        EXPECT_EQ(lettered, samba_record(version, 0x202E, "0x202e")) << version;
         const auto reparsed = parse_dosattrib(shorter);
         ASSERT_TRUE(reparsed);
         EXPECT_EQ(reparsed->attributes, 0x1u);

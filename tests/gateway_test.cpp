@@ -71,21 +71,27 @@ TEST_F(Gateway, RequestAndReplyMayBeOneRecord) {
 }
 
 TEST_F(Gateway, PeekByteWrapsInsideTheSegment) {
-    boot(R"({"memory": [{"at": "1234:FFFF", "bytes": "AB CD"}]})");
+    boot(R"({"memory": [{"at": "1234:FFFF", "bytes": "AB CD"}, {"at": "0000:FFEF", "bytes": "5A"}]})");
     // The second byte went to the next linear address, 1234:FFFF + 1.
     EXPECT_EQ(peek_byte(0x1234, -1), 0xAB);
     EXPECT_EQ(peek_byte(0x2234, 0x0000), 0xCD);
-    EXPECT_EQ(peek_byte(0x1234, 0x10000 - 1), 0xAB);
-    // 64 KiB above FFFF:0010 is linear 0: the A20 gate is off.
-    EXPECT_EQ(peek_byte(-1, 0x0010), peek_byte(0, 0));
+    EXPECT_EQ(peek_byte(0x2233, 0x000F), 0xAB);  // the same linear address by another pair
+    // FFFF:FFFF is 64 KiB above linear FFEFh: the A20 gate is off.
+    EXPECT_EQ(peek_byte(-1, -1), 0x5A);
 }
 
 TEST_F(Gateway, DataBlocksAreWhatServicesSee) {
     boot();
     const DataBlock block = reserve_data(4);
-    store_data_bytes(block, "AB", 0x20);
+    const DataBlock next = reserve_data(2);
+    ASSERT_EQ(next.offset, block.offset + 4);
+    store_data_bytes(next, "ZZ", 0);
+    store_data_bytes(block, "ABCDEF", 0x20);  // longer than the block: cut at its end
     EXPECT_EQ(block.segment, pc::layout::program_data_segment);
     EXPECT_EQ(peek_byte(block.segment, block.offset), 'A');
+    EXPECT_EQ(peek_byte(block.segment, block.offset + 3), 'D');
+    EXPECT_EQ(peek_byte(next.segment, next.offset), 'Z');
+    EXPECT_EQ(load_data_byte(block, 4), 0);  // outside the block: nothing, whatever lies there
+    store_data_bytes(block, "AB", 0x20);     // a shorter text: the rest filled
     EXPECT_EQ(peek_byte(block.segment, block.offset + 3), ' ');
-    EXPECT_EQ(load_data_byte(block, 4), 0);  // outside the block: nothing
 }

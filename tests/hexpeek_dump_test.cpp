@@ -66,13 +66,18 @@ std::string dump_output(const std::vector<std::string>& dump) {
     return opening_lines() + crlf_lines(lines);
 }
 
-// The dump lines of a run, from the stream (lines 5 to 8).
+// The dump lines of a run, from the stream (lines 5 to 8). Output too
+// short to hold a dump is a failure of the test, and gives four lines of
+// blanks of a dump line's width, so that callers can still look into them.
 std::vector<std::string> dump_of(const q7test::ProgramRun& run) {
     std::vector<std::string> lines;
     size_t at = 0;
     for (size_t end; (end = run.output.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(run.output.substr(at, end - at));
-    if (lines.size() < 9) return {};
+    if (lines.size() < 9) {
+        ADD_FAILURE() << "no dump in " << lines.size() << " lines of output: " << run.output;
+        return std::vector<std::string>(4, std::string(50, ' '));
+    }
     return {lines.begin() + 4, lines.begin() + 8};
 }
 
@@ -322,18 +327,30 @@ TEST(Hexpeek, RunTimeErrorsAfterTheOpeningLines) {
     }
 }
 
-TEST(Hexpeek, RunTimeErrorOnTheScreenWithTheKeyPrompt) {
-    const std::string directory = q7test::make_temp_directory();
-    const std::string description = R"({"console": {"output": "console", "input": "console"}, "keyboard": "x",
-        "screen": {"snapshot": ")" + directory + R"(/screen.json"}})";
-    const auto run = run_program("hexpeek", {"47104:0"}, described(description));
-    EXPECT_EQ(run.exit_code, 255);
-    const auto screen = nlohmann::json::parse(q7test::read_file(directory + "/screen.json"));
-    const auto row = [&](int r) { return std::string(screen["lines"][r - 1]); };
-    EXPECT_EQ(row(2), padded(title, 80));
-    EXPECT_EQ(row(4), padded("", 80));
-    EXPECT_EQ(row(5).substr(0, 39), "Overflow in module HEXPEEK  at address ");
-    EXPECT_EQ(row(6), padded("", 80));
-    EXPECT_EQ(row(7), padded("Press any key to return to system", 80));
-    for (int r = 8; r <= 25; ++r) EXPECT_EQ(row(r), padded("", 80)) << r;  // no dump
+// The key prompt follows the report on the screen only when the keys come
+// from the console: with standard input redirected the run ends at once.
+TEST(Hexpeek, RunTimeErrorOnTheScreenPromptsForAKeyFromTheConsoleOnly) {
+    const struct {
+        const char* input;
+        bool prompts;
+    } cases[] = {{"console", true}, {"redirected", false}};
+    for (const auto& c : cases) {
+        const std::string directory = q7test::make_temp_directory();
+        const std::string description = R"({"console": {"output": "console", "input": ")" + std::string(c.input) +
+                                        R"("}, "keyboard": "x", "screen": {"snapshot": ")" + directory +
+                                        R"(/screen.json"}})";
+        const auto run = run_program("hexpeek", {"47104:0"}, described(description));
+        EXPECT_EQ(run.exit_code, 255) << c.input;
+        EXPECT_EQ(run.output, "") << c.input;
+        const auto screen = nlohmann::json::parse(q7test::read_file(directory + "/screen.json"));
+        const auto row = [&](int r) { return std::string(screen["lines"][r - 1]); };
+        EXPECT_EQ(row(2), padded(title, 80)) << c.input;
+        EXPECT_EQ(row(4), padded("", 80)) << c.input;
+        EXPECT_EQ(row(5).substr(0, 39), "Overflow in module HEXPEEK  at address ") << c.input;
+        EXPECT_EQ(row(6), padded("", 80)) << c.input;
+        EXPECT_EQ(row(7), padded(c.prompts ? "Press any key to return to system" : "", 80)) << c.input;
+        for (int r = 8; r <= 25; ++r) EXPECT_EQ(row(r), padded("", 80)) << c.input << " row " << r;  // no dump
+        // The cursor stands below the last line written.
+        EXPECT_EQ(screen["cursor"], nlohmann::json::array({c.prompts ? 8 : 6, 1})) << c.input;
+    }
 }

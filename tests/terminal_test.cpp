@@ -138,14 +138,19 @@ TEST(Terminal, EndingSignalsGiveTheTerminalBack) {
     }
 }
 
-TEST(Terminal, RedirectedOutputStillClearsTheTerminal) {
+// The terminal is the display only while standard output is the terminal:
+// with output to a file, the program sends the terminal nothing at all.
+TEST(Terminal, RedirectedOutputLeavesTheTerminalAsItWas) {
     PtyTerminal terminal(25, 80);
     earlier_session(terminal);
     const std::string file = q7test::make_temp_directory() + "/out.txt";
     terminal.start("rtcday", {}, R"({"clock": {"date": "2024-12-31"}})", file);
     EXPECT_EQ(terminal.wait_for_exit(), 0);
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(terminal.row(r), "") << r;
-    EXPECT_EQ(terminal.cursor_row(), 4);  // where move_cursor left it
+    EXPECT_EQ(terminal.received(), "");
+    EXPECT_EQ(terminal.row(1), "old line 1");
+    EXPECT_EQ(terminal.row(5), "$ rtcday");
+    EXPECT_EQ(terminal.cursor_row(), 5);
+    EXPECT_EQ(terminal.cursor_column(), 9);
     EXPECT_EQ(q7test::read_file(file),
               q7test::crlf_lines({title, "Century.....:  20", "Year........:  24", "Month.......:  12",
                                   "Day.........:  31"}));

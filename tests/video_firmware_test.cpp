@@ -128,6 +128,9 @@ struct BlockCase {
     bool vbe2_pointers;
 };
 
+// Failure messages name the case, not the record's bytes.
+void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
+
 class VideoFirmwareBlock : public testing::TestWithParam<BlockCase> {};
 
 TEST_P(VideoFirmwareBlock, WritesNoMoreThanItMay) {

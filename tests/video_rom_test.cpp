@@ -152,8 +152,9 @@ TEST(VideoRomRuns, ImagesAnswerThroughTheGateway) {
         {stdvga_image, rom_description(stdvga_image), "3", "0"},
         {vgabios_image, rom_description(vgabios_image), "2", "0"},
     };
+    for (const auto& c : cases)
+        if (!can_run(c.image)) GTEST_SKIP() << "no emulator or no " << c.image;
     for (const auto& c : cases) {
-        if (!can_run(c.image)) continue;
         const auto run = run_program("adaptid", {}, {c.description});
         EXPECT_EQ(run.exit_code, 0) << c.image;
         EXPECT_EQ(run.output, adapters + confirmed(c.high, c.low)) << c.image;

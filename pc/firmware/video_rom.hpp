@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/firmware/entry_points.hpp"
 
 namespace pc::firmware {
 
@@ -20,10 +21,17 @@ bool video_rom_mapped();
 // Arms the lazy power-on. `image_path` names the image in messages.
 void start_video_rom(const std::string& image_path);
 
-// Interrupt 10h through the ROM's own handler. A ROM that could not be
+// True when `handler` lies in the ROM image (once it is armed).
+bool video_rom_holds(FarPointer handler);
+
+// Interrupt 10h through a handler in the ROM. A ROM that could not be
 // started, or that failed in an earlier call, answers nothing: the
 // registers come back unchanged.
-void rom_video_interrupt(CpuRegisters& registers);
+void rom_video_interrupt(FarPointer handler, CpuRegisters& registers);
+
+// The firmware's own video entry (F000h) while the ROM is armed: powers
+// the ROM on and passes the call to the handler its initialisation set.
+void rom_video_service(CpuRegisters& registers);
 
 struct VideoRomCosts {
     bool powered_on = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/firmware/entry_points.hpp"
 
 namespace pc::firmware {
 
@@ -26,18 +27,17 @@ struct GuestRun {
 // False when the stand-in was built without the emulator.
 bool guest_emulator_built();
 
-// Software interrupts that guest code raises go through the vector table
-// only when the vector points into [start, start + size) (the ROM hooked
-// it); any other vector acts as a bare IRET.
-void set_guest_interrupt_area(uint32_t start, uint32_t size);
-
 // A far call to segment:offset with `registers`; on return `registers`
 // holds what the guest left (left unchanged unless it returned).
 GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget);
 
-// What the INT instruction does: flags, return address, the vector's
-// handler from the vector table.
-GuestRun call_guest_interrupt(uint8_t number, CpuRegisters& registers, uint64_t budget);
+// What the INT instruction does once it has read the vector: flags and
+// return address pushed, then on at `handler`.
+//
+// The INTs that guest code raises go through the vector table, and the
+// stand-in's trap stubs (pc/interrupts.hpp) run natively wherever guest
+// code reaches them, by INT or by a far call that chains to an old vector.
+GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget);
 
 // Instructions emulated since start, over every call.
 uint64_t guest_instructions_total();

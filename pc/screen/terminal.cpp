@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "pc/screen/cp437.hpp"
+#include "pc/screen/terminal_capabilities.hpp"
 
 namespace pc::terminal {
 
@@ -143,11 +145,23 @@ void use_attribute(uint8_t attribute) {
     pending += "3" + std::to_string(ansi[attribute & 7]) + ";4" + std::to_string(ansi[(attribute >> 4) & 7]) + "m";
 }
 
+// Standard output is the controlling terminal itself, not a file, pipe or
+// another terminal: only then is the terminal the PC's display.
+bool output_is_terminal() {
+    const pid_t session = tcgetsid(1);  // fails unless handle 1 is our controlling terminal
+    return session != -1 && session == getsid(0);
+}
+
 }  // namespace
 
 std::optional<TerminalGeometry> open_terminal() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    const Capabilities capabilities = terminal_capabilities(fd);
+    if (!output_is_terminal() || !capabilities.addresses_cursor) {
+        close(fd);
+        return std::nullopt;
+    }
     termios modes{};
     if (tcgetattr(fd, &modes) != 0) {
         close(fd);
@@ -174,7 +188,7 @@ std::optional<TerminalGeometry> open_terminal() {
     }
     terminal_columns = geometry.columns;
     int row = 0, column = 0;
-    if (query_cursor(row, column)) {
+    if (capabilities.reports_cursor && query_cursor(row, column)) {
         geometry.cursor_row = row;
         geometry.cursor_column = column;
         known_row = row;

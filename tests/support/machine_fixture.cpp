@@ -1,6 +1,7 @@
 #include "support/machine_fixture.hpp"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "common/console.hpp"
 #include "pc/dos/console_device.hpp"
@@ -18,7 +19,8 @@ void MachineFixture::boot(const std::string& description_json, const std::vector
     if (!json.contains("screen")) json["screen"] = nlohmann::json::object();
     pc::DescriptionError error;
     auto description = pc::parse_machine_description(json.dump(), "test", error);
-    ASSERT_TRUE(description) << error.message;
+    // An exception, not an assertion: it stops the test, not only this helper.
+    if (!description) throw std::invalid_argument("the test's machine description is refused: " + error.message);
     stream.clear();
     pc::dos::capture_host_output(&stream);
     pc::set_power_off_hook(throw_program_ended);

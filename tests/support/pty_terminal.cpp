@@ -109,6 +109,8 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
             close(file);
         }
         if (output_closed) close(1);
+        if (terminal_type_.empty()) unsetenv("TERM");
+        else setenv("TERM", terminal_type_.c_str(), 1);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};

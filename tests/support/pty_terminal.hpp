@@ -29,6 +29,8 @@ public:
     void start(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& description_json = "", const std::string& output_path = "",
                bool output_closed = false);
+    // The terminal type the program finds in TERM (before start).
+    void set_terminal_type(const std::string& type) { terminal_type_ = type; }
     void type(const std::string& keys);
     void send_signal(int signal_number);
 
@@ -55,6 +57,7 @@ private:
     int master_ = -1;
     int child_ = -1;
     bool answers_;
+    std::string terminal_type_ = "xterm-256color";
     bool cursor_visible_ = true;
     std::string received_;
     int exit_code_ = -1;
