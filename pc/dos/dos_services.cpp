@@ -111,12 +111,11 @@ void start_dos(const MachineDescription& description) {
     break_check = true;
     dos_break_handler = firmware::read_vector(0x23);
     start_console_device(description);
-    start_file_services(description);
 }
 
 void dos_interrupt(CpuRegisters& r) {
     switch (r.ah()) {
-        case 0x00: power_off(0);
+        case 0x00: throw ProgramEnd{0};
         case 0x06:
             if (r.dl() == 0xFF) {
                 if (console_key_waiting()) read_key_into_al(r);
@@ -138,7 +137,7 @@ void dos_interrupt(CpuRegisters& r) {
         case 0x40: answer(r, write_handle); break;
         case 0x43: answer(r, file_attributes); break;
         case 0x44: answer(r, io_control); break;
-        case 0x4C: power_off(r.al());
+        case 0x4C: throw ProgramEnd{r.al()};
         case 0x4E: answer(r, find_first_file); break;
         case 0x4F: answer(r, find_next_file); break;
         case 0x62: r.bx = layout::psp_segment; break;
@@ -146,6 +145,6 @@ void dos_interrupt(CpuRegisters& r) {
     }
 }
 
-void terminate_interrupt(CpuRegisters&) { power_off(0); }
+void terminate_interrupt(CpuRegisters&) { throw ProgramEnd{0}; }
 
 }  // namespace pc::dos

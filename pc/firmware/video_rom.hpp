@@ -2,7 +2,8 @@
 // The video firmware as a real VGA BIOS image, mapped at C0000h by the
 // memory map and run by the emulator. Power-on is lazy: it happens at the
 // first interrupt 10h call or the first read of the ROM's area, so a
-// program that never touches the video firmware pays nothing for it.
+// program that never touches the video firmware pays nothing for it; a
+// snapshot made at build time makes it cheap where it matches.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,18 @@ bool video_rom_mapped();
 // Arms the lazy power-on. `image_path` names the image in messages.
 void start_video_rom(const std::string& image_path);
 
+struct SnapshotRecording;
+
+enum class VideoRomStart {
+    Snapshot,  // from a built-in snapshot where one matches, else emulated
+    Emulate,   // always on the emulator
+};
+
+// The ROM's power-on: its initialisation, then the text mode set, with
+// the screen kept as it was. Does nothing once the ROM is on (or failed).
+// With a recording, every emulated call that returns is added to it.
+void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording = nullptr);
+
 // True when `handler` lies in the ROM image (once it is armed).
 bool video_rom_holds(FarPointer handler);
 
@@ -36,8 +49,11 @@ void rom_video_service(CpuRegisters& registers);
 struct VideoRomCosts {
     bool powered_on = false;
     bool failed = false;
-    uint64_t initialisation_instructions = 0;  // the far call to C000:0003
+    // Emulated instructions: the far call to C000:0003 and the mode set,
+    // 0 for a call put back from a snapshot.
+    uint64_t initialisation_instructions = 0;
     uint64_t mode_set_instructions = 0;
+    int replayed_calls = 0;  // put back from a snapshot
     double power_on_seconds = 0;
 };
 const VideoRomCosts& video_rom_costs();

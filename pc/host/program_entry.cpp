@@ -1,8 +1,9 @@
-// The Linux process around a program: read the machine description, power
-// the stand-in PC on, start the console, run the program's steps.
+// The Linux process around a program: read the machine description, then
+// run the program on the stand-in PC; its exit code is the process's.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "common/program.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/program_run.hpp"
 
 namespace {
 
@@ -29,6 +30,15 @@ void fill_closed_standard_handles() {
     }
 }
 
+// The program's own name for messages, from its module name: "RTCDAY  "
+// is rtcday, however it was started.
+std::string program_name() {
+    std::string name(module_name, 8);
+    name.erase(name.find_last_not_of(' ') + 1);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,13 +48,13 @@ int main(int argc, char** argv) {
         pc::DescriptionError error;
         auto read = pc::read_machine_description(path, error);
         if (!read) {
-            std::fprintf(stderr, "%s\n", error.message.c_str());
+            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), error.message.c_str());
             return 2;
         }
-        description = *read;
+        description = std::move(*read);
     }
-    pc::power_on(std::move(description), std::vector<std::string>(argv + 1, argv + argc));
-    start_console();
-    program_main();
-    end_program();
+    const int exit_code =
+        pc::run_program(std::move(description), std::vector<std::string>(argv + 1, argv + argc), program_main);
+    std::fflush(nullptr);
+    return exit_code;
 }
