@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/firmware/video_rom_writes.hpp"
 
 namespace pc {
 
@@ -32,6 +33,11 @@ public:
     // variables. Ends the run (exit code 255) when the segment is full.
     uint16_t reserve_program_data(uint16_t size);
 
+    // Finishes the power-on where part of it waits: the built-in PC's video
+    // ROM. Whatever runs guest code calls it first; a look at memory the
+    // ROM writes calls it by itself. Nothing when nothing waits.
+    void complete_power_on();
+
 private:
     // Makes this the process's machine for as long as it lives; first of
     // the members, so the handle is there while the others are made and
@@ -46,6 +52,8 @@ private:
     Registration registration_;
     MachineDescription description_;
     uint32_t program_data_used_;
+    std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
+    bool video_rom_pending_ = false;
 };
 
 // The Machine of this process: there is one at a time, and the programs'
