@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pc/dos/dos_services.hpp"
+#include "pc/dos/file_services.hpp"
 #include "pc/firmware/clock.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/video_bios.hpp"
@@ -68,6 +69,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     build_program_segment_prefix(command_tail_from_arguments(arguments));
     firmware::start_clock(description);
     dos::start_dos(description);
+    file_services_ = std::make_unique<dos::FileServices>(description);
     for (const MemoryPatch& patch : description.memory) {
         load_bytes(patch.address, patch.bytes);
         laid_ranges_.push_back({patch.address, uint32_t(patch.bytes.size())});

@@ -4,6 +4,7 @@
 // segment prefix, then the description's memory); destroying it puts the
 // terminal back and writes the screen snapshot, however the run ends.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "pc/firmware/video_rom_writes.hpp"
 
 namespace pc {
+
+namespace dos {
+class FileServices;
+}
 
 // The end of a program's run: DOS's terminate services throw it, and it
 // unwinds to whoever runs the program (the process entry, or a test),
@@ -38,6 +43,9 @@ public:
     // ROM writes calls it by itself. Nothing when nothing waits.
     void complete_power_on();
 
+    // DOS's file services: the drives, the listings and searches of the run.
+    dos::FileServices& file_services() { return *file_services_; }
+
 private:
     // Makes this the process's machine for as long as it lives; first of
     // the members, so the handle is there while the others are made and
@@ -54,6 +62,8 @@ private:
     uint32_t program_data_used_;
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
+
+    std::unique_ptr<dos::FileServices> file_services_;
 };
 
 // The Machine of this process: there is one at a time, and the programs'

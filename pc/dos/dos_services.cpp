@@ -111,7 +111,6 @@ void start_dos(const MachineDescription& description) {
     break_check = true;
     dos_break_handler = firmware::read_vector(0x23);
     start_console_device(description);
-    start_file_services(description);
 }
 
 void dos_interrupt(CpuRegisters& r) {
