@@ -20,7 +20,7 @@ done
 
 # The programs: the build, JSON, terminfo, the x86 emulator and the
 # firmware images the built-in PC runs.
-packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev seabios"
+packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev nettle-dev seabios"
 # The tests and benchmarks; dpkg-dev and file build the Debian package.
 if [ "$tests" = yes ]; then
     packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs hyperfine \

@@ -76,25 +76,18 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     }
     // The laid bytes are not needed again; a memory image can be large.
     description.memory.clear();
-    const bool rom_named = description.video && description.video->rom;
     description_ = std::move(description);
 
-    // A video ROM's start belongs right after the firmware's tables. It is
-    // costly, so the built-in PC's ROM starts only when something looks at
-    // what it writes; a ROM the description names starts now, so that its
-    // faults show whatever the program does. Either way its start leaves
-    // what was laid after it in place.
+    // A video ROM's start belongs right after the firmware's tables. It
+    // waits for complete_power_on, or for the first look at what it writes,
+    // and leaves what was laid after it in place: the effect is the same.
     video_rom_pending_ = firmware::video_rom_answers();
     if (!video_rom_pending_) return;
-    if (rom_named) {
-        complete_power_on();
-        return;
-    }
     for (const firmware::MemoryRange& range : firmware::video_rom_writes)
         watch_first_access(range.start, range.size, [] { current_machine().complete_power_on(); });
 }
 
-void Machine::complete_power_on() {
+void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotRecording* recording) {
     if (!video_rom_pending_) return;
     video_rom_pending_ = false;
     forget_access_watches();
@@ -105,7 +98,7 @@ void Machine::complete_power_on() {
         std::vector<uint8_t>& bytes = laid.emplace_back(range.size);
         for (uint32_t i = 0; i < range.size; ++i) bytes[i] = raw_memory()[(range.start + i) % memory_size];
     }
-    firmware::power_on_video_rom();
+    firmware::power_on_video_rom(how, recording);
     for (size_t i = 0; i < laid.size(); ++i) load_bytes(laid_ranges_[i].start, laid[i]);
 }
 

@@ -7,6 +7,7 @@
 #include "pc/firmware/memory_manager_offer.hpp"
 #include "pc/firmware/vector_table.hpp"
 #include "pc/firmware/video_ports.hpp"
+#include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_screen_guard.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/layout.hpp"
@@ -47,9 +48,22 @@ std::string hex4(uint16_t value) {
 
 bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start < rom_size; }
 
+// One call into the ROM during power-on: put back from a snapshot when one
+// matches, else emulated.
+GuestRun call_rom(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, VideoRomStart how,
+                  RomImageState& image, SnapshotRecording* recording) {
+    if (how == VideoRomStart::Snapshot) {
+        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers, image)) {
+            ++costs.replayed_calls;
+            return *replayed;
+        }
+    }
+    return emulate_guest_call(entry, registers, budget, image, recording);
+}
+
 // Runs the ROM's initialisation with the image writable, as a system
 // firmware that shadows it does, then sets the text mode the screen is in.
-void initialise_rom() {
+void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
     if (read_linear(rom_start) != 0x55 || read_linear(rom_start + 1) != 0xAA) {
         report("no option ROM signature (55h AAh) at C000:0000");
         return;
@@ -57,12 +71,13 @@ void initialise_rom() {
     rom_size = uint32_t(read_linear(rom_start + 2)) * 512;
     if (rom_size == 0 || rom_size > rom_area_size) rom_size = rom_area_size;
     reset_video_ports();
+    RomImageState image{rom_start, rom_size, std::nullopt};
 
     CpuRegisters registers;
     protect_rom(rom_start, rom_size, false);
     const MemoryManagerOffer offer = offer_memory_manager();
-    const GuestRun initialisation =
-        call_guest_far(layout::video_rom_segment, initialisation_entry, registers, rom_power_on_budget);
+    const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
+    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, image, recording);
     withdraw_memory_manager(offer);
     protect_rom(rom_start, rom_size, true);
     costs.initialisation_instructions = initialisation.instructions;
@@ -78,7 +93,8 @@ void initialise_rom() {
 
     CpuRegisters mode_set;
     mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
-    const GuestRun mode = call_guest_interrupt(own_handler, mode_set, rom_call_budget);
+    const GuestEntry video_service{true, own_handler.segment, own_handler.offset};
+    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, image, recording);
     costs.mode_set_instructions = mode.instructions;
     if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
         report("text mode set " + failure);
@@ -87,18 +103,20 @@ void initialise_rom() {
     state = RomState::Ready;
 }
 
-void power_on_rom() {
+void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
+
+}  // namespace
+
+void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording) {
     if (state != RomState::Off) return;
     state = RomState::PoweringOn;
     const auto start = std::chrono::steady_clock::now();
     const ScreenState screen = save_screen_state();
-    initialise_rom();
+    initialise_rom(how, recording);
     restore_screen_state(screen);
     costs.powered_on = true;
     costs.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-}  // namespace
 
 bool video_rom_mapped() { return read_linear(rom_start) == 0x55 && read_linear(rom_start + 1) == 0xAA; }
 
@@ -108,8 +126,6 @@ void start_video_rom(const std::string& image_path) {
     rom_size = 0;
     costs = VideoRomCosts{};
 }
-
-void power_on_video_rom() { power_on_rom(); }
 
 bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }
 

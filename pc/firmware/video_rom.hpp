@@ -2,7 +2,8 @@
 // The video firmware as a real VGA BIOS image, mapped at C0000h by the
 // memory map and run by the emulator. The machine decides when it powers
 // on (pc/machine.cpp): at once, or when what it writes is first looked at,
-// with the same effect.
+// with the same effect; a snapshot made at build time makes it cheap where
+// it matches.
 #include <cstdint>
 #include <string>
 
@@ -21,10 +22,17 @@ bool video_rom_mapped();
 // Readies the ROM for power-on. `image_path` names the image in messages.
 void start_video_rom(const std::string& image_path);
 
-// Runs the ROM's initialisation and sets the screen's text mode, once;
-// the screen's cells and fields in the BIOS data area are kept. A ROM
-// that fails is reported on standard error and answers nothing after.
-void power_on_video_rom();
+struct SnapshotRecording;
+
+enum class VideoRomStart {
+    Snapshot,  // from a built-in snapshot where one matches, else emulated
+    Emulate,   // always on the emulator
+};
+
+// The ROM's power-on: its initialisation, then the text mode set, with
+// the screen kept as it was. Does nothing once the ROM is on (or failed).
+// With a recording, every emulated call that returns is added to it.
+void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording = nullptr);
 
 // True when `handler` lies in the ROM image (once it is armed).
 bool video_rom_holds(FarPointer handler);
@@ -41,8 +49,11 @@ void rom_video_service(CpuRegisters& registers);
 struct VideoRomCosts {
     bool powered_on = false;
     bool failed = false;
-    uint64_t initialisation_instructions = 0;  // the far call to C000:0003
+    // Emulated instructions: the far call to C000:0003 and the mode set,
+    // 0 for a call put back from a snapshot.
+    uint64_t initialisation_instructions = 0;
     uint64_t mode_set_instructions = 0;
+    int replayed_calls = 0;  // put back from a snapshot
     double power_on_seconds = 0;
 };
 const VideoRomCosts& video_rom_costs();

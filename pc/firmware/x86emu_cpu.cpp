@@ -48,11 +48,48 @@ void write_guest(uint32_t address, uint32_t value, unsigned bytes) {
     for (unsigned i = 0; i < bytes; ++i) write_linear(address + i, uint8_t(value >> (8 * i)));
 }
 
+void note_read(GuestAccessLog& log, uint32_t address, uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) {
+        const uint32_t at = (address + i) & (memory_size - 1);
+        if (log.flags[at]) continue;  // an input already, or the guest's own byte
+        log.flags[at] = GuestAccessLog::input;
+        log.input_values[at] = uint8_t(value >> (8 * i));
+    }
+}
+
+void note_write(GuestAccessLog& log, uint32_t address, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) {
+        const uint32_t at = (address + i) & (memory_size - 1);
+        if (!is_rom(at)) log.flags[at] |= GuestAccessLog::written;
+    }
+}
+
+GuestAccessLog* log_of(x86emu_t* emu) { return static_cast<GuestAccessLog*>(emu->_private); }
+
+// Memory that the stand-in reads or writes on the guest's behalf (the
+// return address it pushes and pops) counts as the guest's own access.
+uint32_t read_for_guest(x86emu_t* emu, uint32_t address, unsigned bytes) {
+    const uint32_t value = read_guest(address, bytes);
+    if (GuestAccessLog* log = log_of(emu)) note_read(*log, address, value, bytes);
+    return value;
+}
+
+void write_for_guest(x86emu_t* emu, uint32_t address, uint32_t value, unsigned bytes) {
+    if (GuestAccessLog* log = log_of(emu)) note_write(*log, address, bytes);
+    write_guest(address, value, bytes);
+}
+
 // Every memory and port access of the guest comes here, so that ROM marks,
 // first-read watches and the port model all hold.
-unsigned guest_access(x86emu_t*, u32 address, u32* value, unsigned type) {
+unsigned guest_access(x86emu_t* emu, u32 address, u32* value, unsigned type) {
     const unsigned size = type & 0xFF;
     const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+    if (GuestAccessLog* log = log_of(emu)) {
+        const unsigned kind = type & ~0xFFu;
+        if (kind == X86EMU_MEMIO_W) note_write(*log, address, bytes);
+        else if (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X)
+            note_read(*log, address, read_guest(address, bytes), bytes);
+    }
     switch (type & ~0xFFu) {
         case X86EMU_MEMIO_R:
         case X86EMU_MEMIO_X:
@@ -142,11 +179,11 @@ void store_registers(x86emu_t* emu, CpuRegisters& r) {
 
 void push_word(x86emu_t* emu, uint16_t value) {
     emu->x86.R_SP = uint16_t(emu->x86.R_SP - 2);
-    write_guest(linear_address(emu->x86.R_SS, emu->x86.R_SP), value, 2);
+    write_for_guest(emu, linear_address(emu->x86.R_SS, emu->x86.R_SP), value, 2);
 }
 
 uint16_t pop_word(x86emu_t* emu) {
-    const uint16_t value = uint16_t(read_guest(linear_address(emu->x86.R_SS, emu->x86.R_SP), 2));
+    const uint16_t value = uint16_t(read_for_guest(emu, linear_address(emu->x86.R_SS, emu->x86.R_SP), 2));
     emu->x86.R_SP = uint16_t(emu->x86.R_SP + 2);
     return value;
 }
@@ -188,7 +225,7 @@ void run_stub(x86emu_t* emu, NativeService service) {
 // out of budget or faults. A HLT elsewhere only pauses the processor until
 // the next interrupt, so the run goes on after it.
 GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
-    write_linear(sentinel_address, hlt_opcode);
+    write_for_guest(emu, sentinel_address, hlt_opcode, 1);
     faulted = false;
     const uint64_t start = emu->x86.R_TSC;
     emu->max_instr = start + budget;
@@ -205,6 +242,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
         if (code_address(emu) == sentinel_address) { result.stop = GuestStop::Returned; break; }
         if (const NativeService service = native_service_at(code_address(emu)); service != NativeService::None) {
             run_stub(emu, service);
+            ++result.native_services;
             continue;
         }
         if ((why & X86EMU_RUN_MAX_INSTR) || emu->x86.R_TSC >= emu->max_instr) {
@@ -218,10 +256,23 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     return result;
 }
 
+// A log for the length of one call; a call that a native service makes
+// for the guest keeps the log of the run it is part of.
+struct LogInstalled {
+    x86emu_t* emu;
+    void* outer;
+    LogInstalled(x86emu_t* e, GuestAccessLog* log) : emu(e), outer(e->_private) {
+        if (log) emu->_private = log;
+    }
+    ~LogInstalled() { emu->_private = outer; }
+};
+
 }  // namespace
 
-GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget) {
+GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
+                        GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
+    const LogInstalled installed(emu, log);
     load_registers(emu, registers);
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
@@ -230,8 +281,9 @@ GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registe
     return run(emu, registers, budget);
 }
 
-GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget) {
+GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
+    const LogInstalled installed(emu, log);
     load_registers(emu, registers);
     push_word(emu, uint16_t(emu->x86.R_EFLG));
     push_word(emu, sentinel_segment);
@@ -248,11 +300,13 @@ bool guest_emulator_built() { return true; }
 
 bool guest_emulator_built() { return false; }
 
-GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t) {
+GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};
 }
 
-GuestRun call_guest_interrupt(FarPointer, CpuRegisters&, uint64_t) { return GuestRun{GuestStop::NoEmulator}; }
+GuestRun call_guest_interrupt(FarPointer, CpuRegisters&, uint64_t, GuestAccessLog*) {
+    return GuestRun{GuestStop::NoEmulator};
+}
 
 #endif
 
