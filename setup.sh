@@ -24,7 +24,7 @@ packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev nettle-
 # The tests and benchmarks; dpkg-dev and file build the Debian package.
 if [ "$tests" = yes ]; then
     packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs hyperfine \
-mandoc dpkg-dev file"
+mandoc dpkg-dev file tmux"
 fi
 # The fuzzers need clang with its libFuzzer runtime.
 if [ "$fuzzers" = yes ]; then

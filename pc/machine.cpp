@@ -103,7 +103,7 @@ void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotR
 }
 
 Machine::~Machine() {
-    stop_text_screen(description_);
+    stop_text_screen();
     signal(SIGINT, SIG_DFL);
 }
 

@@ -32,8 +32,9 @@ std::string run_guest_interrupt_handler(FarPointer handler, CpuRegisters& regist
     const ScreenState before = save_screen_state();
     const GuestRun run = call_guest_interrupt(handler, registers, guest_call_budget);
     std::string failure = describe_guest_stop(run, guest_call_budget);
-    if (failure.empty()) show_screen_changes(before);
-    else restore_screen_state(before);
+    // What the handler wrote to the screen stays there for the display to
+    // show; a handler that did not come back leaves the screen as it was.
+    if (!failure.empty()) restore_screen_state(before);
     return failure;
 }
 

@@ -7,6 +7,7 @@
 #include "pc/firmware/video_model.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/printable.hpp"
 
 namespace pc::firmware {
 
@@ -32,7 +33,7 @@ void start_video_bios(const MachineDescription& description) {
     }
     if (rom_named && !described_answers)
         std::fprintf(stderr, "video ROM %s: this build has no x86 emulator; the modelled video firmware answers\n",
-                     video_rom_path(description).c_str());
+                     printable(video_rom_path(description)).c_str());
     start_video_model(description.video);
 }
 

@@ -12,6 +12,7 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
+#include "pc/printable.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc::firmware {
@@ -35,7 +36,7 @@ VideoRomCosts costs;
 
 void report(const std::string& problem) {
     std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
-                 rom_path.c_str(), problem.c_str());
+                 printable(rom_path).c_str(), problem.c_str());
     costs.failed = true;
     state = RomState::Failed;
 }
