@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pc/firmware/rom_images.hpp"
+#include "pc/machine.hpp"
 #include "pc/firmware/video_model.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
@@ -36,8 +37,13 @@ void start_video_bios(const MachineDescription& description) {
     start_video_model(description.video);
 }
 
+bool video_rom_answers() { return rom_answers; }
+
 void video_interrupt(CpuRegisters& registers) {
-    if (rom_answers) rom_video_service(registers);
+    if (rom_answers) {
+        current_machine().complete_power_on();
+        rom_video_service(registers);
+    }
     else modelled_video_interrupt(registers);
 }
 

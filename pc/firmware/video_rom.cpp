@@ -126,7 +126,6 @@ void start_video_rom(const std::string& image_path) {
     rom_path = image_path;
     rom_size = 0;
     costs = VideoRomCosts{};
-    watch_first_read(rom_start, rom_area_size, power_on_rom);
 }
 
 bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }
