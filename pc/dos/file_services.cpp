@@ -52,6 +52,7 @@ FileServices::FileServices(const MachineDescription& description)
 DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
                                    const std::optional<SearchHit>& hit) {
     if (!hit) return DosResult::failure(error_code::no_more_files);
+    last_shown_ = {search.directory, hit->index, hit->file.attribute_byte};
     write_search_result(transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
     return DosResult::success();
 }
@@ -125,7 +126,15 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
     Taking taking = take_entry(drive, directory, entry.host_name);
     if (taking.error) return DosResult::failure(taking.error);
-    const DosResult result = change_host_attributes(taking.file, uint8_t(registers.cx), creation_mask_);
+    uint8_t wanted = uint8_t(registers.cx);
+    if (last_shown_.directory == directory && last_shown_.index == *index) {
+        // The caller changes what a search showed it. Another run may have
+        // changed the file since; its lock is held now: the bits the caller
+        // changed go onto the file as it is, the others stay as they are.
+        const uint8_t changed = (last_shown_.attribute_byte ^ wanted) & attribute::changeable;
+        wanted = uint8_t((taking.file.state.attribute_byte & ~changed) | (wanted & changed));
+    }
+    const DosResult result = change_host_attributes(taking.file, wanted, creation_mask_);
     if (result.ok()) registers.ax = 0;
     return result;
 }

@@ -30,7 +30,17 @@ public:
 private:
     DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit);
 
+    // The entry the latest search result showed, and its attribute byte
+    // then: a program that sets that entry's attributes computed them
+    // from what it was shown.
+    struct ShownEntry {
+        std::shared_ptr<const DirectoryListing> directory;
+        uint32_t index = 0;
+        uint8_t attribute_byte = 0;
+    };
+
     ListingCache listings_;
+    ShownEntry last_shown_;
     DriveSetup drives_;
     SearchTable searches_;
     FarAddress transfer_area_;
