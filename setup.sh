@@ -1,14 +1,33 @@
 #!/bin/sh
-# Installs what the build and the tests need from Debian's packages (only
-# what is missing; safe to run again), then configures and builds into
-# build/. With --with-fuzzers it also installs what tests/fuzz needs.
+# Installs what is missing from Debian's packages, then configures and
+# builds into build/, quietly (the build's log is build/setup.log). Safe to
+# run again; with everything installed it needs no root.
+#   ./setup.sh                  the four programs, into build/bin
+#   ./setup.sh --tests          also the test suite and the benchmarks
+#   ./setup.sh --with-fuzzers   also what tests/fuzz needs (implies --tests)
 set -eu
 cd "$(dirname "$0")"
 
-packages="cmake g++ make nlohmann-json3-dev libgtest-dev libvterm-dev \
-libx86emu-dev seabios vgabios attr e2fsprogs hyperfine"
+tests=no
+fuzzers=no
+for option in "$@"; do
+    case "$option" in
+        --tests) tests=yes ;;
+        --with-fuzzers) tests=yes fuzzers=yes ;;
+        *) echo "setup: unknown option $option (use --tests or --with-fuzzers)" >&2; exit 2 ;;
+    esac
+done
+
+# The programs: the build, JSON, terminfo, the x86 emulator and the
+# firmware images the built-in PC runs.
+packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev nettle-dev seabios"
+# The tests and benchmarks; dpkg-dev and file build the Debian package.
+if [ "$tests" = yes ]; then
+    packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs hyperfine \
+mandoc dpkg-dev file tmux"
+fi
 # The fuzzers need clang with its libFuzzer runtime.
-if [ "${1:-}" = "--with-fuzzers" ]; then
+if [ "$fuzzers" = yes ]; then
     packages="$packages clang libclang-rt-14-dev"
 fi
 
@@ -17,11 +36,36 @@ for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
-    if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=""
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root="sudo"
+    else
+        echo "setup: these Debian packages are missing:$missing" >&2
+        echo "setup: as root, run:  apt-get install$missing" >&2
+        echo "setup: then run $0 $* again (it needs no root once they are installed)" >&2
+        exit 1
+    fi
     echo "setup: installing$missing"
     $as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing
+    $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+if [ "$tests" = yes ]; then
+    targets="all"
+else
+    targets="hexpeek atrset adaptid rtcday"
+fi
+mkdir -p build
+log=build/setup.log
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build build -j"$(nproc)" --target $targets; } >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "setup: the build failed; the whole log is $log" >&2
+    exit 1
+fi
+if [ "$tests" = yes ]; then
+    echo "setup: built the programs, the tests and the benchmarks in build/"
+else
+    echo "setup: built hexpeek, atrset, adaptid and rtcday in build/bin/"
+fi

@@ -1,29 +1,34 @@
 #!/bin/sh
 # ADAPTID's costs, every figure from one run of this script:
-#  - whole process against an empty program linked the same way, on the
-#    built-in PC (the video ROM, when the emulator and image are there)
-#    and over the modelled firmware;
+#  - whole process against a bare `int main() {}` built by the same
+#    compiler, on the built-in PC (the video ROM, when the emulator and
+#    image are there) and over the modelled firmware;
+#  - the same against an empty program linked like the programs;
 #  - the two against each other;
 #  - RTCDAY's and HEXPEEK's start-up with the video ROM waiting for its
 #    lazy power-on, against the same with the modelled firmware;
-#  - inside one process: the ROM's power-on and each call, in emulated
-#    instructions and time.
+#  - inside one process: the ROM's power-on, emulated and from the
+#    build's snapshot, and each call, in emulated instructions and time.
 #   bench/adaptid.sh [BUILD_DIR]      (default: build)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-source_dir=$(dirname "$here")
 build=$(cd "${1:-build}" && pwd)
 ratio="$here/startup_ratio.sh"
 runs=${RUNS:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cxx=${CXX:-c++}
 # Both descriptions are files, so that both runs read and check one.
 echo '{}' > "$work/rom.json"
 echo '{"video": {"vbe": {}}}' > "$work/model.json"
-$cxx -std=c++20 -O2 -I"$source_dir" "$here/adaptid_rom_cost.cpp" \
-    -L"$build/lib" -lq7machine -Wl,-rpath,"$build/lib" -o "$work/adaptid_rom_cost"
 
+bare() {
+    "$build/bench/process_bench" --runs "$runs" --env "Q7_MACHINE=${1:-}" "$build/bench/bare_program" -- \
+        "$build/bin/adaptid"
+}
+echo "== adaptid, built-in PC, against a bare int main() {}"
+bare
+echo "== adaptid, modelled firmware, against a bare int main() {}"
+bare "$work/model.json"
 echo "== adaptid, built-in PC, against an empty program"
 sh "$ratio" "$build" adaptid
 echo "== adaptid, modelled firmware, against an empty program"
@@ -41,4 +46,4 @@ compare "$build/bin/hexpeek" '&H40:0'
 echo "== inside one process"
 set --
 [ -f /usr/share/vgabios/vgabios.bin ] && set -- /usr/share/vgabios/vgabios.bin
-"$work/adaptid_rom_cost" "$@"
+"$build/bench/adaptid_rom_cost" "$@"

@@ -1,6 +1,7 @@
-// What the video ROM costs inside one process: its power-on (emulated
-// instructions, which do not vary, and time) and each interrupt 10h call
-// that ADAPTID makes, for each image, beside the modelled firmware.
+// What the video ROM costs inside one process: its power-on, emulated
+// (instructions, which do not vary, and time) and from the build's
+// snapshot, and each interrupt 10h call that ADAPTID makes, for each
+// image, beside the modelled firmware.
 //
 // Built and run by bench/adaptid.sh.
 #include <chrono>
@@ -54,25 +55,36 @@ void measure_call(const char* name, uint16_t ax) {
                 seconds / calls * 1e6);
 }
 
+// The ROM's power-on emulated, then from the build's snapshot.
+void measure_power_on(const std::string& rom) {
+    for (const auto how : {pc::firmware::VideoRomStart::Emulate, pc::firmware::VideoRomStart::Snapshot}) {
+        const pc::Machine powered(machine(rom, false), {});
+        pc::firmware::power_on_video_rom(how);
+        const auto& costs = pc::firmware::video_rom_costs();
+        if (costs.failed) { std::printf("  the ROM did not start\n"); return; }
+        if (how == pc::firmware::VideoRomStart::Emulate) {
+            std::printf("  %-28s %9llu instructions\n", "initialisation (C000:0003)",
+                        (unsigned long long)costs.initialisation_instructions);
+            std::printf("  %-28s %9llu instructions\n", "mode set", (unsigned long long)costs.mode_set_instructions);
+            std::printf("  %-28s %9llu instructions %9.3f ms\n", "power-on emulated",
+                        (unsigned long long)(costs.initialisation_instructions + costs.mode_set_instructions),
+                        costs.power_on_seconds * 1e3);
+        } else {
+            std::printf("  %-28s %9d of 2 calls   %9.3f ms\n", "power-on from the snapshot", costs.replayed_calls,
+                        costs.power_on_seconds * 1e3);
+        }
+    }
+}
+
 void measure(const char* title, const std::string& rom, bool modelled) {
-    pc::power_on(machine(rom, modelled), {});
     std::printf("%s\n", title);
+    if (!modelled) measure_power_on(rom);
+    const pc::Machine powered(machine(rom, modelled), {});
     pc::CpuRegisters first = request(0x1A00);
     const auto start = std::chrono::steady_clock::now();
     pc::raise_interrupt(0x10, first);
     const double first_call = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto& costs = pc::firmware::video_rom_costs();
-    if (!modelled) {
-        if (costs.failed) { std::printf("  the ROM did not start\n"); return; }
-        std::printf("  %-28s %9llu instructions\n", "initialisation (C000:0003)",
-                    (unsigned long long)costs.initialisation_instructions);
-        std::printf("  %-28s %9llu instructions\n", "mode set",
-                    (unsigned long long)costs.mode_set_instructions);
-        std::printf("  %-28s %9llu instructions %9.2f ms\n", "power-on in all",
-                    (unsigned long long)(costs.initialisation_instructions + costs.mode_set_instructions),
-                    costs.power_on_seconds * 1e3);
-    }
-    std::printf("  %-28s %9.2f ms\n", "first call, power-on included", first_call * 1e3);
+    std::printf("  %-28s %9.3f ms\n", "first call, power-on included", first_call * 1e3);
     measure_call("1A00h display combination", 0x1A00);
     measure_call("4F00h VBE information", 0x4F00);
 }

@@ -4,7 +4,7 @@
 
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
-#include "pc/screen/text_screen.hpp"
+#include "pc/dos/console_device.hpp"
 
 namespace {
 
@@ -66,12 +66,29 @@ void write_to_stream(std::string_view bytes) {
 // the operation ends, so nothing waits from one operation to the next.
 std::string stream_pending;
 
-void scroll_text_area() { pc::scroll_up(state.area_top, state.area_bottom, plain_attribute); }
+void scroll_text_area() { pc::dos::console_scroll_up(state.area_top, state.area_bottom, plain_attribute); }
+
+constexpr int16_t bios_data = 0x40;
+constexpr int16_t cursor_column_field = 0x50;  // page 0's cursor: column, then row, from 0
+constexpr int16_t cursor_row_field = 0x51;
+
+// The display's cursor goes where the console's stands (a full line's
+// column past the last shows at the last), and the display shows the
+// screen as the operation left it.
+void show_screen() {
+    pc::dos::console_place_cursor(state.cursor_row, state.cursor_column);
+    pc::dos::console_show();
+}
+
+void read_display_cursor() {
+    state.cursor_row = uint8_t(peek_byte(bios_data, cursor_row_field) + 1);
+    state.cursor_column = uint8_t(peek_byte(bios_data, cursor_column_field) + 1);
+}
 
 void use_screen() {
     if (screen_used) return;
     screen_used = true;
-    pc::show_hardware_cursor(false);
+    pc::dos::console_show_cursor(false);
     if (state.scroll_pending) {
         state.scroll_pending = false;
         scroll_text_area();
@@ -104,7 +121,7 @@ void write_character(char byte) {
     }
     use_screen();
     if (state.cursor_column == state.width + 1) new_line();
-    pc::put_cell(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
+    pc::dos::console_put_character(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
     ++state.cursor_column;
 }
 
@@ -135,8 +152,7 @@ void finish_operation() {
         write_to_stream(stream_pending);
         stream_pending.clear();
     } else if (screen_used) {
-        pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
-        pc::present_screen();
+        show_screen();
     }
 }
 
@@ -188,9 +204,8 @@ void give_back_break_key() {
 [[noreturn]] void terminate(int16_t exit_code) {
     give_back_break_key();
     if (screen_used) {
-        pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
-        pc::show_hardware_cursor(true);
-        pc::present_screen();
+        pc::dos::console_show_cursor(true);
+        show_screen();
     }
     RegisterSetEx request;
     request.ax = int16_t(0x4C00 | (exit_code & 0xFF));
@@ -229,7 +244,7 @@ std::string error_address(const CodePlace& where) {
 void start_report() {
     if (state.output_redirected) return;
     use_screen();
-    pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
+    pc::dos::console_place_cursor(state.cursor_row, state.cursor_column);
 }
 
 void busy_pause() {
@@ -263,7 +278,6 @@ void start_console() {
     state.output_redirected = handle_redirected(1);
     state.input_redirected = handle_redirected(0);
 
-    constexpr int16_t bios_data = 0x40;
     const int mode = peek_byte(bios_data, 0x49);
     const int columns = peek_byte(bios_data, 0x4A) | peek_byte(bios_data, 0x4B) << 8;
     state.width = (columns == 40 || mode <= 1) ? 40 : 80;
@@ -271,8 +285,7 @@ void start_console() {
     state.height = uint8_t(rows_minus_one > 0 ? rows_minus_one + 1 : 25);
     state.area_top = 1;
     state.area_bottom = uint8_t(state.height - 1);
-    state.cursor_column = uint8_t(peek_byte(bios_data, 0x50) + 1);
-    state.cursor_row = uint8_t(peek_byte(bios_data, 0x51) + 1);
+    read_display_cursor();
     if (state.cursor_column > state.width) state.cursor_column = state.width;
     if (state.cursor_row >= state.height) {
         state.cursor_row = uint8_t(state.height - 1);
@@ -299,12 +312,11 @@ void print_long(int32_t value, PrintEnd end) { print_item(number_text(value) + "
 
 void clear_screen() {
     use_screen();
-    pc::clear_rows(state.area_top, state.area_bottom, plain_attribute);
-    pc::clear_rows(state.height, state.height, plain_attribute);
+    pc::dos::console_clear_rows(state.area_top, state.area_bottom, plain_attribute);
+    pc::dos::console_clear_rows(state.height, state.height, plain_attribute);
     state.cursor_row = state.area_top;
     state.cursor_column = 1;
-    pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
-    pc::present_screen();
+    show_screen();
 }
 
 void move_cursor(int16_t row, int16_t column, CodePlace where) {
@@ -314,8 +326,7 @@ void move_cursor(int16_t row, int16_t column, CodePlace where) {
     use_screen();
     state.cursor_row = uint8_t(row);
     state.cursor_column = uint8_t(column);
-    pc::set_hardware_cursor(state.cursor_row, state.cursor_column);
-    pc::present_screen();
+    show_screen();
 }
 
 void end_program() { terminate(0); }
@@ -334,7 +345,7 @@ void raise_error(int16_t number, CodePlace where) {
         await_one_key();
         write_to_stream("\r\n");
     }
-    // DOS's teletype moved the hardware cursor; the console's follows it.
-    if (!state.output_redirected) pc::hardware_cursor(state.cursor_row, state.cursor_column);
+    // DOS's teletype moved the display's cursor; the console's follows it.
+    if (!state.output_redirected) read_display_cursor();
     terminate(255);
 }

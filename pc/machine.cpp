@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pc/dos/dos_services.hpp"
+#include "pc/dos/file_services.hpp"
 #include "pc/firmware/clock.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/video_bios.hpp"
@@ -17,10 +18,11 @@ namespace pc {
 
 namespace {
 
-MachineDescription current;
-PowerOffHook power_off_hook = nullptr;
-uint32_t program_data_used = layout::program_data_start;
-bool powered = false;
+// The one handle through which the programs' runtime finds the machine:
+// their interfaces (call_interrupt, peek_byte, the console's operations)
+// take no machine, and the programs stay plain procedures. Set by the
+// Machine that main or a test makes, for that Machine's life.
+Machine* the_machine = nullptr;
 
 constexpr size_t command_tail_limit = 126;
 
@@ -50,9 +52,8 @@ std::string command_tail_from_arguments(const std::vector<std::string>& argument
     return tail;
 }
 
-void power_on(MachineDescription description, const std::vector<std::string>& arguments) {
-    powered = true;
-    program_data_used = layout::program_data_start;
+Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments)
+    : registration_(this), program_data_used_(layout::program_data_start) {
     // A closed pipe must not end a program: its writes just fail.
     signal(SIGPIPE, SIG_IGN);
 
@@ -62,36 +63,47 @@ void power_on(MachineDescription description, const std::vector<std::string>& ar
     build_program_segment_prefix(command_tail_from_arguments(arguments));
     firmware::start_clock(description);
     dos::start_dos(description);
+    file_services_ = std::make_unique<dos::FileServices>(description);
     firmware::start_video_bios(description);
     // What the description lays into memory goes over everything else.
     for (const MemoryPatch& patch : description.memory) load_bytes(patch.address, patch.bytes);
     // The laid bytes are not needed again; a memory image can be large.
     description.memory.clear();
-    current = std::move(description);
+    description_ = std::move(description);
 }
 
-uint16_t reserve_program_data(uint16_t size) {
-    if (program_data_used + size > 0x10000) {
-        std::fputs("the program's data segment is full\n", stderr);
-        power_off(255);
+Machine::~Machine() {
+    stop_text_screen();
+    signal(SIGINT, SIG_DFL);
+}
+
+Machine::Registration::Registration(Machine* machine) {
+    if (the_machine) {
+        std::fputs("a second machine was made while one runs\n", stderr);
+        std::abort();
     }
-    const uint16_t offset = uint16_t(program_data_used);
-    program_data_used += size;
+    the_machine = machine;
+}
+
+Machine::Registration::~Registration() { the_machine = nullptr; }
+
+uint16_t Machine::reserve_program_data(uint16_t size) {
+    if (program_data_used_ + size > 0x10000) {
+        std::fputs("the program's data segment is full\n", stderr);
+        throw ProgramEnd{255};
+    }
+    const uint16_t offset = uint16_t(program_data_used_);
+    program_data_used_ += size;
     for (uint16_t i = 0; i < size; ++i) write_byte(layout::program_data_segment, uint16_t(offset + i), 0);
     return offset;
 }
 
-void power_off(int exit_code) {
-    if (powered) {
-        powered = false;
-        stop_text_screen(current);
-        signal(SIGINT, SIG_DFL);
+Machine& current_machine() {
+    if (!the_machine) {
+        std::fputs("the stand-in PC was used before it was made\n", stderr);
+        std::abort();
     }
-    if (power_off_hook) power_off_hook(exit_code);
-    std::fflush(nullptr);
-    std::_Exit(exit_code);
+    return *the_machine;
 }
-
-void set_power_off_hook(PowerOffHook hook) { power_off_hook = hook; }
 
 }  // namespace pc

@@ -1,6 +1,10 @@
 #pragma once
-// The stand-in PC as a whole: powering it on for one program run, and the
-// end of the run. Every component reads its configuration from here.
+// The stand-in PC as a whole: one Machine object per program run. Making
+// it powers the PC on (memory map, firmware, DOS, the screen, the program
+// segment prefix, then the description's memory); destroying it puts the
+// terminal back and writes the screen snapshot, however the run ends.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,25 +12,55 @@
 
 namespace pc {
 
-// Builds the machine: memory map, firmware, DOS, the screen (the host's
-// terminal or a virtual one) and the program segment prefix with the
-// command tail made from `arguments` (the program's arguments after its
-// name). Tests call it with a description in hand.
-void power_on(MachineDescription description, const std::vector<std::string>& arguments);
+namespace dos {
+class FileServices;
+}
 
-// Ends the run: puts the terminal back, writes the screen snapshot, and
-// hands `exit_code` to the host. Only DOS's terminate service calls it.
-[[noreturn]] void power_off(int exit_code);
+// The end of a program's run: DOS's terminate services throw it, and it
+// unwinds to whoever runs the program (the process entry, or a test),
+// which gets the exit code without the process ending.
+struct ProgramEnd {
+    int exit_code = 0;
+};
 
-// Test hook: when set, power_off calls it instead of ending the process
-// (it must not return normally: throw).
-using PowerOffHook = void (*)(int exit_code);
-void set_power_off_hook(PowerOffHook hook);
+class Machine {
+public:
+    // `arguments` are the program's arguments after its name: DOS's
+    // command tail is made of them.
+    Machine(MachineDescription description, const std::vector<std::string>& arguments);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
-// Reserves `size` zero-filled bytes in the program's data segment and
-// returns their offset there, as the program's loader lays out its
-// variables. Ends the run with a message when the segment is full.
-uint16_t reserve_program_data(uint16_t size);
+    // Reserves `size` zero-filled bytes in the program's data segment and
+    // returns their offset there, as the program's loader lays out its
+    // variables. Ends the run (exit code 255) when the segment is full.
+    uint16_t reserve_program_data(uint16_t size);
+
+    // DOS's file services: the drives, the listings and searches of the run.
+    dos::FileServices& file_services() { return *file_services_; }
+
+private:
+    // Makes this the process's machine for as long as it lives; first of
+    // the members, so the handle is there while the others are made and
+    // torn down, and cleared even when making one of them fails.
+    struct Registration {
+        explicit Registration(Machine* machine);
+        ~Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+    };
+
+    Registration registration_;
+    MachineDescription description_;
+    uint32_t program_data_used_;
+    std::unique_ptr<dos::FileServices> file_services_;
+};
+
+// The Machine of this process: there is one at a time, and the programs'
+// runtime (gateway, memory reads, console) reaches the PC only through it.
+// Calling this with no Machine made is a fault of the caller.
+Machine& current_machine();
 
 // Builds the command tail DOS would keep: the arguments joined by single
 // blanks behind one leading blank, cut to 126 bytes.

@@ -176,15 +176,15 @@ TEST(BadInputCommandLine, AtrsetChangesNothing) {
         {{"/R+"}, Outcome::NoMatch},              // a switch as the specification: lists, changes nothing
         {{"*.zip", "/R+"}, Outcome::NoMatch},
         {{"sub", "/R+"}, Outcome::NoMatch},       // a directory is never matched
-        {{"sub\\", "/R+"}, Outcome::PathNotFound},
+        {{"sub\\", "/R+"}, Outcome::NoMatch},  // a directory and no file in it: no more files
         {{"nope\\*.*", "/R+"}, Outcome::PathNotFound},
         {{"Q:*.*", "/R+"}, Outcome::PathNotFound},
         {{"..\\*.*", "/R+"}, Outcome::PathNotFound},  // above the mapped drive
         {{"a.txt\\*.*", "/R+"}, Outcome::PathNotFound},
         {{"*\\*.*", "/R+"}, Outcome::PathNotFound},
         {{"\\\\*.*", "/R+"}, Outcome::PathNotFound},
-        {{"C:", "/R+"}, Outcome::PathNotFound},
-        {{"C:\\", "/R+"}, Outcome::PathNotFound},
+        {{"C:", "/R+"}, Outcome::NoMatch},
+        {{"C:\\", "/R+"}, Outcome::NoMatch},
         {{"", "/R+"}, Outcome::NoMatch},  // blanks trimmed: "/R+" is the specification
         {{std::string(65, 'A'), "/R+"}, Outcome::PathNotFound},  // longer than the 64 bytes DOS takes
         {{std::string(61, '*') + ".TXT", "/R+"}, Outcome::PathNotFound},

@@ -90,8 +90,12 @@ protected:
         return listing;
     }
 
+    // Skips the test when the flag cannot be set (it needs the superuser
+    // and a filesystem that keeps it): call through ASSERT_NO_FATAL_FAILURE
+    // and return when IsSkipped().
     void make_immutable(const std::string& path) {
-        if (!set_immutable(path, true)) GTEST_SKIP() << "the filesystem refuses the immutable flag here";
+        if (!set_immutable(path, true))
+            GTEST_SKIP() << "cannot set the immutable flag: needs the superuser and a filesystem that keeps it";
         immutable.push_back(path);
     }
 
@@ -208,6 +212,10 @@ TEST_F(DosFiles, PathsDrivesAndTheCurrentDirectory) {
     make_file(at("sub/inner.txt"));
     make_file(at("sub/deeper/deep.txt"));
     make_file(at("Long Directory/in.txt"));
+    make_directory(at("subdirec"));
+    make_file(at("subdirec/x.txt"));
+    make_directory(at("subdirec.tor"));
+    make_file(at("subdirec.tor/y.txt"));
     boot_on_drive();
     const struct {
         const char* spec;
@@ -228,7 +236,14 @@ TEST_F(DosFiles, PathsDrivesAndTheCurrentDirectory) {
         {"TOP.TXT\\*.*", {}, 3},        // a file is no directory
         {"S*\\*.*", {}, 3},             // wildcards only in the last component
         {"SUB\\\\*.*", {}, 3},
-        {"SUB\\", {}, 3},
+        {"SUB\\", {}, 18},            // a directory, no file in it
+        {"C:\\", {}, 18},
+        {"NOPE\\", {}, 3},
+        {"TOP.TXT.BAK", {}, 18},        // no DOS name has two dots
+        {"*.TXT.*", {}, 18},
+        {"SUBDIRECTORY\\*.*", {"X.TXT"}, 18},   // cut to 8.3 as DOS cuts it: SUBDIREC
+        {"SUBDIREC.TORY\\*.*", {"Y.TXT"}, 18},  // SUBDIREC.TOR
+        {"LONG DIRECTORY\\..\\*.TXT", {"TOP.TXT"}, 18},
         {"D:*.*", {}, 3},
         {"SUB\\NONE.*", {}, 18},
     };
@@ -360,11 +375,18 @@ TEST_F(DosFiles, ModeBitsBeyondWriteStayAsTheyWere) {
         EXPECT_EQ(file_mode(at("m")), c.cleared) << std::oct << c.before;
         unlink(at("m").c_str());
     }
-    // A file without any read bit still becomes writable for its owner.
+    // A file without any read bit: the superuser makes it writable for its
+    // owner; the owner, who may not read its extended attribute, is refused
+    // and nothing changes.
     make_file(at("n"), 0, 0000);
     boot_on_drive();
-    ASSERT_TRUE(set_attributes("N", 0x20).ok());
-    EXPECT_EQ(file_mode(at("n")), 0200u);
+    if (geteuid() == 0) {
+        ASSERT_TRUE(set_attributes("N", 0x20).ok());
+        EXPECT_EQ(file_mode(at("n")), 0200u);
+    } else {
+        EXPECT_EQ(code_of(set_attributes("N", 0x20)), 5);
+        EXPECT_EQ(file_mode(at("n")), 0000u);
+    }
 }
 
 TEST_F(DosFiles, WhatTheAttributeByteShows) {
@@ -413,10 +435,13 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     ASSERT_TRUE(set_attributes("EXTRA", 0x20).ok());
     EXPECT_EQ(dosattrib_of(at("extra")), "0x20");    // 40h is not one DOS may set
     ASSERT_TRUE(set_attributes("XRO", 0x23).ok());
-    EXPECT_EQ(file_mode(at("xro")), 0644u);          // read-only stays as it was, so the mode does
+    EXPECT_EQ(file_mode(at("xro")), 0444u);          // read-only: the mode says so too
     ASSERT_TRUE(set_attributes("XRO", 0x20).ok());
     EXPECT_EQ(file_mode(at("xro")), 0644u);
     EXPECT_EQ(dosattrib_of(at("xro")), "0x20");
+    set_dosattrib(at("xro"), "0x21");                 // as a run cut short leaves it
+    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());    // the same change completes it
+    EXPECT_EQ(file_mode(at("xro")), 0444u);
     ASSERT_TRUE(set_attributes("DIR", 0x03).ok());
     EXPECT_EQ(dosattrib_of(at("dir")), "0x13");
     EXPECT_EQ(file_mode(at("dir")), 0755u);          // a directory's write bits are not DOS's
@@ -472,7 +497,8 @@ TEST_F(DosFiles, ValueThatCannotBeParsedIsNeverOverwritten) {
 TEST_F(DosFiles, ImmutableFileIsLeftExactlyAsItWas) {
     make_file(at("fixed"), 5);
     set_dosattrib(at("fixed"), "0x20");
-    make_immutable(at("fixed"));
+    ASSERT_NO_FATAL_FAILURE(make_immutable(at("fixed")));
+    if (IsSkipped()) return;
     boot_on_drive();
     for (const uint16_t cx : {0x21, 0x22, 0x00}) {
         EXPECT_EQ(code_of(set_attributes("FIXED", cx)), 5) << cx;
@@ -480,7 +506,8 @@ TEST_F(DosFiles, ImmutableFileIsLeftExactlyAsItWas) {
         EXPECT_EQ(dosattrib_of(at("fixed")), "0x20");
     }
     make_file(at("fixedro"), 0, 0444);
-    make_immutable(at("fixedro"));
+    ASSERT_NO_FATAL_FAILURE(make_immutable(at("fixedro")));
+    if (IsSkipped()) return;
     boot_on_drive();
     EXPECT_EQ(code_of(set_attributes("FIXEDRO", 0x20)), 5);
     EXPECT_EQ(file_mode(at("fixedro")), 0444u);

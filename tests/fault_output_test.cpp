@@ -93,8 +93,8 @@ void expect_terminal_restored(const PtyTerminal& terminal, const std::string& wh
 
 }  // namespace
 
-// On a terminal the screen is the terminal whatever standard output is;
-// output that cannot be written is lost, the terminal is not.
+// Output that cannot be written is lost; the terminal, which is not the
+// display then, is left as it was.
 TEST(FaultOutput, TerminalIsGivenBackWhenStandardOutputFails) {
     for (const bool closed : {false, true}) {
         for (const Case& c : cases) {

@@ -4,7 +4,11 @@
 
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <ostream>
 
 #include "support/pty_terminal.hpp"
 #include "support/run_program.hpp"
@@ -138,16 +142,122 @@ TEST(Terminal, EndingSignalsGiveTheTerminalBack) {
     }
 }
 
-TEST(Terminal, RedirectedOutputStillClearsTheTerminal) {
+// The terminal is the display only while standard output is the terminal:
+// with output to a file, the program sends the terminal nothing at all.
+TEST(Terminal, RedirectedOutputLeavesTheTerminalAsItWas) {
     PtyTerminal terminal(25, 80);
     earlier_session(terminal);
     const std::string file = q7test::make_temp_directory() + "/out.txt";
     terminal.start("rtcday", {}, R"({"clock": {"date": "2024-12-31"}})", file);
     EXPECT_EQ(terminal.wait_for_exit(), 0);
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(terminal.row(r), "") << r;
-    EXPECT_EQ(terminal.cursor_row(), 4);  // where move_cursor left it
+    EXPECT_EQ(terminal.received(), "");
+    EXPECT_EQ(terminal.row(1), "old line 1");
+    EXPECT_EQ(terminal.row(5), "$ rtcday");
+    EXPECT_EQ(terminal.cursor_row(), 5);
+    EXPECT_EQ(terminal.cursor_column(), 9);
     EXPECT_EQ(q7test::read_file(file),
               q7test::crlf_lines({title, "Century.....:  20", "Year........:  24", "Month.......:  12",
                                   "Day.........:  31"}));
+    expect_restored(terminal);
+}
+
+// The position query never leaves anything for the shell: an answer after
+// the deadline is consumed, keys read along with the answer go back into
+// the terminal's input.
+TEST(Terminal, LateCursorAnswerNeverShows) {
+    PtyTerminal terminal(25, 80);
+    terminal.set_answer_delay_ms(600);  // beyond the program's 300 ms
+    earlier_session(terminal);
+    terminal.start("rtcday", {}, R"({"clock": {"date": "2024-12-31"}})");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_EQ(terminal.unread_input(), "");
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(terminal.row(r).find("^["), std::string::npos) << terminal.row(r);
+    EXPECT_EQ(terminal.row(7), "Day.........:  31");
+    expect_restored(terminal);
+}
+
+TEST(Terminal, KeysReadWithTheAnswerAreHandedBack) {
+    PtyTerminal terminal(25, 80);
+    terminal.set_keys_before_answer("ls -l\r");
+    terminal.start("rtcday", {}, R"({"clock": {"date": "2024-12-31"}})");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    const std::string left = terminal.unread_input();
+    if (left.empty()) {
+        std::ifstream legacy("/proc/sys/dev/tty/legacy_tiocsti");
+        int allowed = 1;
+        if (legacy >> allowed && allowed == 0 && geteuid() != 0)
+            GTEST_SKIP() << "this kernel lets no normal user push keys back (dev.tty.legacy_tiocsti = 0)";
+    }
+    EXPECT_EQ(left, "ls -l\r");
+    EXPECT_EQ(terminal.row(4), "Century.....:  20");
+}
+
+namespace {
+
+struct LineTerminal {
+    const char* name;
+    int rows, columns;
+    const char* type;
+};
+
+void PrintTo(const LineTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
+class LinesOnTerminal : public ::testing::TestWithParam<LineTerminal> {};
+
+}  // namespace
+
+// A terminal that cannot be a PC screen gets the screen's rows as lines,
+// whole and in order, and nothing else: no escape sequence, no wait.
+TEST_P(LinesOnTerminal, RowsComeAsLines) {
+    const LineTerminal& c = GetParam();
+    PtyTerminal terminal(c.rows, c.columns);
+    terminal.set_terminal_type(c.type);
+    terminal.show("$ rtcday\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    terminal.start("rtcday", {}, R"({"clock": {"date": "1999-01-02"}})");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_EQ(terminal.received(),
+              q7test::crlf_lines({title, "", "", "Century.....:  19", "Year........:  99", "Month.......:  01",
+                                  "Day.........:  02"}));
+    expect_restored(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LinesOnTerminal,
+                         ::testing::Values(LineTerminal{"dumb", 25, 80, "dumb"},
+                                           LineTerminal{"no_terminal_type", 25, 80, ""},
+                                           LineTerminal{"narrow_39_columns", 25, 39, "xterm-256color"},
+                                           LineTerminal{"short_9_rows", 9, 80, "xterm-256color"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Terminal, TallTerminalIsClearedWhole) {
+    const int rows = 250;  // taller than the 204 rows an 80-column text screen can hold
+    PtyTerminal terminal(rows, 80);
+    for (int r = 1; r < rows; ++r) terminal.show("earlier " + std::to_string(r) + "\r\n");
+    terminal.show("$ rtcday");
+    terminal.start("rtcday", {}, R"({"clock": {"date": "2024-12-31"}})");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_EQ(terminal.row(1), title);
+    EXPECT_EQ(terminal.row(7), "Day.........:  31");
+    for (int r = 8; r <= rows; ++r) EXPECT_EQ(terminal.row(r), "") << r;
+}
+
+TEST(Terminal, ResizeDuringTheKeyPromptDrawsTheScreenAfresh) {
+    PtyTerminal terminal(25, 80);
+    full_session(terminal, 25, "$ hexpeek");
+    terminal.start("hexpeek", {overflow});
+    ASSERT_TRUE(terminal.wait_for_text("Press any key to return to system"));
+    terminal.resize(40, 100);
+    EXPECT_EQ(terminal.wait_for_exit(600), -1);  // still waiting for its key
+    int prompts = 0, prompt_row = 0;
+    for (int r = 1; r <= 40; ++r)
+        if (terminal.row(r) == "Press any key to return to system") ++prompts, prompt_row = r;
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(terminal.cursor_row(), prompt_row);
+    EXPECT_EQ(terminal.cursor_column(), 34);
+    EXPECT_EQ(terminal.row(prompt_row - 2).rfind("Overflow in module HEXPEEK", 0), 0u);
+    for (int r = 26; r <= 40; ++r) EXPECT_EQ(terminal.row(r), "") << r;
+    terminal.type("x");
+    EXPECT_EQ(terminal.wait_for_exit(), 255);
     expect_restored(terminal);
 }

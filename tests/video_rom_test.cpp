@@ -9,6 +9,7 @@
 
 #include "pc/cpu_registers.hpp"
 #include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/layout.hpp"
@@ -110,8 +111,13 @@ TEST_F(VideoRom, PowersOnAtTheFirstCallAndKeepsTheScreen) {
         const auto& costs = pc::firmware::video_rom_costs();
         EXPECT_TRUE(costs.powered_on);
         EXPECT_FALSE(costs.failed);
-        EXPECT_GT(costs.initialisation_instructions, 0u);
-        EXPECT_GT(costs.mode_set_instructions, 0u);
+        // Put back from the build's snapshot, or emulated without one.
+        if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) {
+            EXPECT_GT(costs.initialisation_instructions, 0u);
+            EXPECT_GT(costs.mode_set_instructions, 0u);
+        } else {
+            EXPECT_EQ(costs.replayed_calls, 2);
+        }
         EXPECT_EQ(registers.ax & 0xFF, 0x1A);
         EXPECT_EQ(registers.bx, 0x0008);
         EXPECT_EQ(screen_memory(), before) << columns << " columns";

@@ -4,22 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 
+#include "pc/screen/display.hpp"
 #include "pc/screen/screen_setup.hpp"
-#include "pc/screen/terminal.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc::dos {
 
 namespace {
 
-enum class KeySource { Described, Terminal, None };
-
-KeySource key_source = KeySource::None;
-std::deque<uint8_t> described_keys;
-bool console_handle[2] = {false, false};
-bool handle_is_character_device[2] = {false, false};
+// The running machine's console device, until the machine object holds it.
+std::optional<ConsoleDevice> console_device;
+std::string* host_output_capture = nullptr;
 
 bool host_handle_is_terminal(int handle) { return isatty(handle) == 1; }
 
@@ -28,58 +24,76 @@ bool host_handle_is_character_device(int handle) {
     return fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-}  // namespace
+constexpr uint8_t plain_attribute = 0x07;
 
-void start_console_device(const MachineDescription& description) {
-    console_handle[0] = description.console.input ? *description.console.input == StreamKind::Console
-                                                  : host_handle_is_terminal(0);
-    console_handle[1] = description.console.output ? *description.console.output == StreamKind::Console
-                                                   : host_handle_is_terminal(1);
-    for (int h = 0; h < 2; ++h)
-        handle_is_character_device[h] = console_handle[h] || host_handle_is_character_device(h);
-    described_keys.clear();
-    if (description.keyboard) {
-        key_source = KeySource::Described;
-        described_keys.assign(description.keyboard->begin(), description.keyboard->end());
-    } else if (text_screen_on_terminal()) {
-        key_source = KeySource::Terminal;
-    } else {
-        key_source = KeySource::None;  // a described or headless machine never waits
+void teletype_line_feed(uint8_t& row, uint8_t rows) {
+    if (row < rows) {
+        ++row;
+        return;
     }
+    display().before_scroll(1, rows);
+    scroll_up(1, rows, plain_attribute);
 }
 
-bool handle_is_console(int handle) { return handle >= 0 && handle <= 1 && console_handle[handle]; }
+}  // namespace
 
-uint16_t device_information(int handle) {
+ConsoleDevice::ConsoleDevice(const MachineDescription& description) {
+    console_handle_[0] = description.console.input ? *description.console.input == StreamKind::Console
+                                                   : host_handle_is_terminal(0);
+    console_handle_[1] = description.console.output ? *description.console.output == StreamKind::Console
+                                                    : host_handle_is_terminal(1);
+    for (int h = 0; h < 2; ++h) character_device_[h] = console_handle_[h] || host_handle_is_character_device(h);
+    if (description.keyboard) {
+        key_source_ = KeySource::Described;
+        described_keys_.assign(description.keyboard->begin(), description.keyboard->end());
+    } else if (text_screen_on_terminal()) {
+        key_source_ = KeySource::Terminal;
+    }  // else a described or headless machine never waits
+}
+
+bool ConsoleDevice::handle_is_console(int handle) const {
+    return handle >= 0 && handle <= 1 && console_handle_[handle];
+}
+
+uint16_t ConsoleDevice::device_information(int handle) const {
     const int h = handle == 2 ? 1 : handle;
-    if (console_handle[h]) return h == 0 ? 0x80D1 : 0x80D2;  // character device, console in / out
-    if (handle_is_character_device[h]) return 0x8084;         // another character device (NUL, a line)
+    if (console_handle_[h]) return h == 0 ? 0x80D1 : 0x80D2;  // character device, console in / out
+    if (character_device_[h]) return 0x8084;                  // another character device (NUL, a line)
     return 0x0002;                                             // a file on drive C:
 }
 
-bool console_key_waiting() {
-    switch (key_source) {
-        case KeySource::Described: return !described_keys.empty();
-        case KeySource::Terminal: return terminal::key_waiting();
+bool ConsoleDevice::key_waiting() {
+    switch (key_source_) {
+        case KeySource::Described: return !described_keys_.empty();
+        case KeySource::Terminal: return display().key_waiting();
         case KeySource::None: return false;
     }
     return false;
 }
 
-std::optional<uint8_t> console_read_key() {
-    switch (key_source) {
-        case KeySource::Described:
-            if (described_keys.empty()) return std::nullopt;
-            {
-                const uint8_t key = described_keys.front();
-                described_keys.pop_front();
-                return key;
-            }
-        case KeySource::Terminal: return terminal::read_key(true);
+std::optional<uint8_t> ConsoleDevice::read_key() {
+    switch (key_source_) {
+        case KeySource::Described: {
+            if (described_keys_.empty()) return std::nullopt;
+            const uint8_t key = described_keys_.front();
+            described_keys_.pop_front();
+            return key;
+        }
+        case KeySource::Terminal: return display().read_key();
         case KeySource::None: return std::nullopt;
     }
     return std::nullopt;
 }
+
+void start_console_device(const MachineDescription& description) {
+    console_device.reset();
+    console_device.emplace(description);
+}
+
+bool handle_is_console(int handle) { return console_device->handle_is_console(handle); }
+uint16_t device_information(int handle) { return console_device->device_information(handle); }
+bool console_key_waiting() { return console_device->key_waiting(); }
+std::optional<uint8_t> console_read_key() { return console_device->read_key(); }
 
 void console_discard_keys() {
     while (console_key_waiting()) console_read_key();
@@ -94,28 +108,40 @@ void console_write(const std::string& bytes) {
         if (c == '\r') {
             column = 1;
         } else if (c == '\n') {
-            if (row == size.rows) scroll_up(1, size.rows, 0x07);
-            else ++row;
+            teletype_line_feed(row, size.rows);
         } else if (c == 0x08) {
             if (column > 1) --column;
         } else if (c == 0x07) {
             // the bell: nothing to show
         } else {
-            put_cell(row, column, c, 0x07);
+            put_cell(row, column, c, plain_attribute);
             if (++column > size.columns) {
                 column = 1;
-                if (row == size.rows) scroll_up(1, size.rows, 0x07);
-                else ++row;
+                teletype_line_feed(row, size.rows);
             }
         }
     }
     set_hardware_cursor(row, column);
-    present_screen();
+    display().present();
 }
 
-namespace {
-std::string* host_output_capture = nullptr;
+void console_put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
+    put_cell(row, column, character, attribute);
 }
+
+void console_scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
+    display().before_scroll(top, bottom);
+    scroll_up(top, bottom, attribute);
+}
+
+void console_clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
+    clear_rows(top, bottom, attribute);
+    display().rows_cleared(top, bottom);
+}
+
+void console_place_cursor(uint8_t row, uint8_t column) { set_hardware_cursor(row, column); }
+void console_show_cursor(bool visible) { show_hardware_cursor(visible); }
+void console_show() { display().present(); }
 
 void capture_host_output(std::string* into) { host_output_capture = into; }
 

@@ -1,13 +1,12 @@
 #include "pc/dos/directory_listing.hpp"
 
+#include "pc/dos/search_pattern.hpp"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <deque>
-#include <map>
 #include <utility>
 
 namespace pc::dos {
@@ -17,23 +16,6 @@ namespace {
 // A program walks few directories; the ones it walks are read once.
 constexpr size_t listings_kept = 8;
 
-struct KeptListing {
-    std::string key;
-    std::shared_ptr<const DirectoryListing> listing;
-};
-
-std::deque<KeptListing>& kept_listings() {
-    static std::deque<KeptListing> kept;
-    return kept;
-}
-
-// The latest listing of every directory read in this run, by device and
-// inode: where a new read finds the names given before.
-std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const DirectoryListing>>& latest_listings() {
-    static std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<const DirectoryListing>> latest;
-    return latest;
-}
-
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 bool same_directory(const DirectoryListing& listing, const struct stat& info) {
@@ -41,29 +23,28 @@ bool same_directory(const DirectoryListing& listing, const struct stat& info) {
            listing.modified_ns == nanoseconds(info.st_mtim) && listing.changed_ns == nanoseconds(info.st_ctim);
 }
 
-bool inside_root(const std::string& real_path, const std::string& drive_root) {
-    if (drive_root == "/") return true;
-    return real_path == drive_root ||
-           (real_path.size() > drive_root.size() && real_path.compare(0, drive_root.size(), drive_root) == 0 &&
-            real_path[drive_root.size()] == '/');
+std::string cache_key(char letter, const std::vector<std::string>& components) {
+    return std::string(1, letter) + '\0' + relative_path(components);
 }
 
 enum class Kind { File, Directory, Unseen };
 
-// What a link or an entry of unknown type is; a link counts only when it
-// leads to a file or directory inside the drive.
-Kind kind_of(const std::string& path, unsigned char type, const std::string& drive_root) {
+// What a link or an entry of unknown type is; on a confined drive a link
+// counts only when the kernel resolves it to a file or directory beneath
+// the drive's root.
+Kind kind_of(const Drive& drive, int directory, const std::string& relative, const char* name, unsigned char type) {
     if (type == DT_REG) return Kind::File;
     if (type == DT_DIR) return Kind::Directory;
     if (type != DT_LNK && type != DT_UNKNOWN) return Kind::Unseen;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return Kind::Unseen;
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return Kind::Unseen;
-    if (drive_root != "/") {
-        char real[PATH_MAX];
-        if (!realpath(path.c_str(), real) || !inside_root(real, drive_root)) return Kind::Unseen;
+    if (drive.confined) {
+        const UniqueFd target(open_in_drive(drive, relative, O_PATH));
+        if (!target || fstat(target.get(), &info) != 0) return Kind::Unseen;
+    } else if (fstatat(directory, name, &info, 0) != 0) {
+        return Kind::Unseen;
     }
-    return S_ISDIR(info.st_mode) ? Kind::Directory : Kind::File;
+    if (S_ISDIR(info.st_mode)) return Kind::Directory;
+    return S_ISREG(info.st_mode) ? Kind::File : Kind::Unseen;
 }
 
 std::string folded(std::string_view name) {
@@ -73,15 +54,39 @@ std::string folded(std::string_view name) {
     return out;
 }
 
-std::shared_ptr<const DirectoryListing> read_listing(const std::string& host_path, const std::string& drive_root,
-                                                     const struct stat& info) {
-    DIR* directory = opendir(host_path.c_str());
-    if (!directory) return nullptr;
+// A long name as DOS cuts it: the first 8 bytes of the name and the first
+// 3 of the extension. Empty when it holds a second dot or is no short name
+// once cut.
+std::optional<ShortName> cut_to_short_name(std::string_view text) {
+    if (has_second_dot(text)) return std::nullopt;
+    const size_t dot = text.find('.');
+    const std::string_view name = text.substr(0, dot);
+    std::string cut(name.substr(0, 8));
+    if (dot != std::string_view::npos) cut += "." + std::string(text.substr(dot + 1, 3));
+    return short_name_from_text(cut);
+}
+
+}  // namespace
+
+std::string DirectoryListing::relative_path_of(const std::string& host_name) const {
+    return relative_path(components, host_name);
+}
+
+std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& drive, char letter,
+                                                                   const std::vector<std::string>& components,
+                                                                   UniqueFd handle, const struct stat& info) {
+    const int reading = dup(handle.get());
+    if (reading < 0) return nullptr;
+    DIR* directory = fdopendir(reading);
+    if (!directory) {
+        close(reading);
+        return nullptr;
+    }
     std::vector<std::pair<std::string, bool>> found;  // host name, is a directory
     while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const Kind kind = kind_of(host_child_path(host_path, name), entry->d_type, drive_root);
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        const Kind kind = kind_of(drive, handle.get(), relative_path(components, name), name, entry->d_type);
         if (kind != Kind::Unseen) found.emplace_back(name, kind == Kind::Directory);
     }
     closedir(directory);
@@ -93,8 +98,8 @@ std::shared_ptr<const DirectoryListing> read_listing(const std::string& host_pat
 
     auto listing = std::make_shared<DirectoryListing>();
     EarlierNames earlier;
-    const auto before = latest_listings().find({uint64_t(info.st_dev), uint64_t(info.st_ino)});
-    if (before != latest_listings().end()) {
+    const auto before = latest_.find({letter, uint64_t(info.st_dev), uint64_t(info.st_ino)});
+    if (before != latest_.end()) {
         // Both are in byte order of the host names: one walk pairs them.
         const DirectoryListing& previous = *before->second;
         earlier.retired = previous.retired_names;
@@ -109,7 +114,9 @@ std::shared_ptr<const DirectoryListing> read_listing(const std::string& host_pat
     }
     const std::vector<std::optional<ShortName>> short_names = assign_short_names(names, earlier);
 
-    listing->host_path = host_path;
+    listing->drive = letter;
+    listing->components = components;
+    listing->handle = std::move(handle);
     listing->device = uint64_t(info.st_dev);
     listing->inode = uint64_t(info.st_ino);
     listing->modified_ns = nanoseconds(info.st_mtim);
@@ -128,37 +135,46 @@ std::shared_ptr<const DirectoryListing> read_listing(const std::string& host_pat
     return listing;
 }
 
-}  // namespace
-
-std::string host_child_path(const std::string& directory, const std::string& name) {
-    if (!directory.empty() && directory.back() == '/') return directory + name;
-    return directory + "/" + name;
-}
-
-std::shared_ptr<const DirectoryListing> list_directory(const std::string& host_path,
-                                                       const std::string& drive_root, bool fresh) {
+std::shared_ptr<const DirectoryListing> ListingCache::list(const Drive& drive, char letter,
+                                                           const std::vector<std::string>& components,
+                                                           bool fresh) {
+    UniqueFd handle(open_in_drive(drive, relative_path(components), O_RDONLY | O_DIRECTORY));
     struct stat info;
-    if (stat(host_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-    const std::string key = host_path + '\0' + drive_root;
-    auto& kept = kept_listings();
-    const auto at = std::find_if(kept.begin(), kept.end(), [&](const KeptListing& k) { return k.key == key; });
-    if (at != kept.end()) {
+    if (!handle || fstat(handle.get(), &info) != 0) return nullptr;
+    const std::string key = cache_key(letter, components);
+    const auto at = std::find_if(kept_.begin(), kept_.end(), [&](const KeptListing& k) { return k.key == key; });
+    if (at != kept_.end()) {
         if (!fresh && same_directory(*at->listing, info)) return at->listing;
-        kept.erase(at);
+        kept_.erase(at);
     }
-    std::shared_ptr<const DirectoryListing> listing = read_listing(host_path, drive_root, info);
+    std::shared_ptr<const DirectoryListing> listing = read_listing(drive, letter, components, std::move(handle), info);
     if (!listing) return nullptr;
-    latest_listings()[{listing->device, listing->inode}] = listing;
-    kept.push_back({key, listing});
-    if (kept.size() > listings_kept) kept.pop_front();
+    latest_[{letter, listing->device, listing->inode}] = listing;
+    kept_.push_back({key, listing});
+    if (kept_.size() > listings_kept) kept_.pop_front();
     return listing;
 }
 
-std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name) {
+std::shared_ptr<const DirectoryListing> ListingCache::kept(char letter,
+                                                           const std::vector<std::string>& components) const {
+    const std::string key = cache_key(letter, components);
+    const auto at = std::find_if(kept_.begin(), kept_.end(), [&](const KeptListing& k) { return k.key == key; });
+    return at == kept_.end() ? nullptr : at->listing;
+}
+
+std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name, NameRole role) {
     if (is_device_name(dos_name)) return std::nullopt;
+    if (role == NameRole::LastComponent && has_second_dot(dos_name)) return std::nullopt;
+    const auto by_short = [&](const ShortName& name) -> std::optional<uint32_t> {
+        const auto at = listing.by_short_name.find(std::string(name.begin(), name.end()));
+        if (at == listing.by_short_name.end()) return std::nullopt;
+        return at->second;
+    };
     if (const std::optional<ShortName> short_name = short_name_from_text(dos_name)) {
-        const auto at = listing.by_short_name.find(std::string(short_name->begin(), short_name->end()));
-        if (at != listing.by_short_name.end()) return at->second;
+        if (const auto at = by_short(*short_name)) return at;
+    } else if (role == NameRole::DirectoryComponent) {
+        if (const std::optional<ShortName> cut = cut_to_short_name(dos_name))
+            if (const auto at = by_short(*cut); at && listing.entries[*at].is_directory) return at;
     }
     const auto exact = std::lower_bound(listing.entries.begin(), listing.entries.end(), dos_name,
                                         [](const DirectoryEntry& e, std::string_view n) { return e.host_name < n; });
@@ -168,11 +184,6 @@ std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_
     const auto at = listing.by_folded_name.find(folded(dos_name));
     if (at != listing.by_folded_name.end()) return at->second;
     return std::nullopt;
-}
-
-void forget_listings() {
-    kept_listings().clear();
-    latest_listings().clear();
 }
 
 }  // namespace pc::dos

@@ -2,16 +2,25 @@
 // One host directory as DOS sees it: its regular files and directories
 // (".", "..", devices, sockets, broken links and links that lead outside
 // the drive left out), host names in byte order, each with its short name.
+// A listing keeps the handle of the directory it read: the entries it
+// names are looked at and opened through that handle or the drive's.
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "pc/dos/dos_names.hpp"
+#include "pc/dos/drive_handles.hpp"
+#include "pc/dos/unique_fd.hpp"
 
 namespace pc::dos {
 
@@ -22,7 +31,9 @@ struct DirectoryEntry {
 };
 
 struct DirectoryListing {
-    std::string host_path;  // the directory, without a trailing slash (except "/")
+    char drive = 0;
+    std::vector<std::string> components;  // host names from the drive's root down to it
+    UniqueFd handle;                      // the directory, opened for reading
     std::vector<DirectoryEntry> entries;
     std::unordered_map<std::string, uint32_t> by_short_name;    // 11-byte name -> entry
     std::unordered_map<std::string, uint32_t> by_folded_name;   // upper-cased host name -> first entry
@@ -31,27 +42,50 @@ struct DirectoryListing {
     // What the directory looked like when it was read.
     uint64_t device = 0, inode = 0;
     int64_t modified_ns = 0, changed_ns = 0;
+
+    // The path of an entry below the drive's root.
+    std::string relative_path_of(const std::string& host_name) const;
 };
 
-// The listing of `host_path`; `drive_root` is the real path of the drive's
-// root ("/" when nothing confines it). A listing read earlier is reused
-// while the directory has not changed, unless `fresh` asks for a new read.
-// A new read keeps the short names that entries had in earlier reads of
-// the same directory during this run. Empty when the directory cannot be
-// read.
-std::shared_ptr<const DirectoryListing> list_directory(const std::string& host_path,
-                                                       const std::string& drive_root, bool fresh = false);
-
 // The entry that a DOS name (no wildcards) names: its short name first,
-// then the host name as it is, then, for a name that is no valid 8.3 name,
-// the host name without regard to case. A valid 8.3 name names only the
-// entry that has it as its short name; a device name names no entry.
-std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name);
+// then, for a directory component, the name cut to 8.3 as DOS cuts it
+// ("SUBDIRECTORY" is "SUBDIREC"), then the host name as it is, then, for
+// a name that is no valid 8.3 name, the host name without regard to case.
+// A valid 8.3 name names only the entry that has it as its short name; a
+// device name names no entry, nor does a last component with a second dot
+// ("A.TXT.BAK"), which DOS refuses.
+enum class NameRole { LastComponent, DirectoryComponent };
+std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name,
+                                   NameRole role = NameRole::LastComponent);
 
-// "dir/name", minding the root.
-std::string host_child_path(const std::string& directory, const std::string& name);
+// The listings read during one run, by drive and directory.
+class ListingCache {
+public:
+    // The listing of the directory `components` below the drive's root,
+    // read through the drive's handle. A listing read earlier is reused
+    // while the directory has not changed, unless `fresh` asks for a new
+    // read. A new read keeps the short names that entries had in earlier
+    // reads of the same directory during this run. Empty when the
+    // directory cannot be opened or read.
+    std::shared_ptr<const DirectoryListing> list(const Drive& drive, char letter,
+                                                 const std::vector<std::string>& components, bool fresh = false);
 
-// Forgets every listing read so far.
-void forget_listings();
+    // The listing kept for that directory, without looking at the disk.
+    std::shared_ptr<const DirectoryListing> kept(char letter, const std::vector<std::string>& components) const;
+
+private:
+    struct KeptListing {
+        std::string key;
+        std::shared_ptr<const DirectoryListing> listing;
+    };
+    std::shared_ptr<const DirectoryListing> read_listing(const Drive& drive, char letter,
+                                                         const std::vector<std::string>& components,
+                                                         UniqueFd handle, const struct stat& info);
+
+    std::deque<KeptListing> kept_;
+    // The latest listing of every directory read, by drive, device and
+    // inode: where a new read finds the names given before.
+    std::map<std::tuple<char, uint64_t, uint64_t>, std::shared_ptr<const DirectoryListing>> latest_;
+};
 
 }  // namespace pc::dos

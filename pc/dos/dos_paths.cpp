@@ -1,9 +1,9 @@
 #include "pc/dos/dos_paths.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/search_pattern.hpp"
@@ -28,16 +28,17 @@ std::vector<std::string_view> split_components(std::string_view path) {
     return parts;
 }
 
-std::string host_directory_path(const Drive& drive, const std::vector<std::string>& components) {
-    std::string path = drive.real_root;
-    for (const std::string& name : components) path = host_child_path(path, name);
-    return path;
+std::shared_ptr<const DirectoryListing> listing_of(const Drive& drive, char letter, ListingCache& listings,
+                                                   const std::vector<std::string>& components, Freshness freshness) {
+    if (freshness == Freshness::AsRead)
+        if (std::shared_ptr<const DirectoryListing> kept = listings.kept(letter, components)) return kept;
+    return listings.list(drive, letter, components);
 }
 
 // Steps from `components` through the directory names `parts`; false when
 // one of them does not lead to a directory inside the drive.
-bool walk_directories(const Drive& drive, std::vector<std::string>& components,
-                      const std::vector<std::string_view>& parts) {
+bool walk_directories(const Drive& drive, char letter, ListingCache& listings, std::vector<std::string>& components,
+                      const std::vector<std::string_view>& parts, Freshness freshness) {
     for (const std::string_view part : parts) {
         if (part.empty() || has_wildcards(part)) return false;
         if (part == ".") continue;
@@ -46,15 +47,14 @@ bool walk_directories(const Drive& drive, std::vector<std::string>& components,
             components.pop_back();
             continue;
         }
-        const std::string here = host_directory_path(drive, components);
-        std::shared_ptr<const DirectoryListing> listing = list_directory(here, drive.real_root);
+        std::shared_ptr<const DirectoryListing> listing = listing_of(drive, letter, listings, components, freshness);
         if (!listing) return false;
-        std::optional<uint32_t> index = find_entry(*listing, part);
+        std::optional<uint32_t> index = find_entry(*listing, part, NameRole::DirectoryComponent);
         if (!index || !listing->entries[*index].is_directory) {
             // Something may have appeared since the listing was read.
-            listing = list_directory(here, drive.real_root, true);
+            listing = listings.list(drive, letter, components, true);
             if (!listing) return false;
-            index = find_entry(*listing, part);
+            index = find_entry(*listing, part, NameRole::DirectoryComponent);
             if (!index || !listing->entries[*index].is_directory) return false;
         }
         components.push_back(listing->entries[*index].host_name);
@@ -71,24 +71,24 @@ std::vector<std::string> host_current_directory() {
     return components;
 }
 
-Drive drive_at(const std::string& root) {
+Drive drive_at(const std::string& root, bool confined) {
     Drive drive;
     drive.root = root;
-    char real[PATH_MAX];
-    drive.real_root = realpath(root.c_str(), real) ? std::string(real) : root;
+    drive.confined = confined;
+    drive.handle = UniqueFd(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return drive;
 }
 
 }  // namespace
 
-DriveSetup drive_setup_from(const MachineDescription& description) {
+DriveSetup drive_setup_from(const MachineDescription& description, ListingCache& listings) {
     DriveSetup setup;
     if (description.drives.empty()) {
-        setup.drives['C'] = drive_at("/");
+        setup.drives['C'] = drive_at("/", false);
         setup.current_drive = 'C';
         setup.current_directory = host_current_directory();
     } else {
-        for (const auto& [letter, root] : description.drives) setup.drives[upper_ascii(letter)] = drive_at(root);
+        for (const auto& [letter, root] : description.drives) setup.drives[upper_ascii(letter)] = drive_at(root, true);
         setup.current_drive = setup.drives.count('C') ? 'C' : setup.drives.begin()->first;
         setup.current_directory = std::vector<std::string>();
     }
@@ -107,11 +107,13 @@ DriveSetup drive_setup_from(const MachineDescription& description) {
     std::vector<std::string> components;
     const std::vector<std::string_view> parts =
         directory.empty() ? std::vector<std::string_view>() : split_components(directory);
-    if (walk_directories(drive->second, components, parts)) setup.current_directory = components;
+    if (walk_directories(drive->second, drive->first, listings, components, parts, Freshness::Now))
+        setup.current_directory = components;
     return setup;
 }
 
-ResolvedPath resolve_dos_path(const DriveSetup& setup, std::string_view dos_path) {
+ResolvedPath resolve_dos_path(const DriveSetup& setup, ListingCache& listings, std::string_view dos_path,
+                              Freshness freshness) {
     ResolvedPath resolved;
     resolved.error = error_code::path_not_found;
     resolved.drive = setup.current_drive;
@@ -132,8 +134,8 @@ ResolvedPath resolve_dos_path(const DriveSetup& setup, std::string_view dos_path
     std::vector<std::string_view> parts = split_components(dos_path);
     resolved.last_component = std::string(parts.back());
     parts.pop_back();
-    if (!walk_directories(drive->second, components, parts)) return resolved;
-    resolved.directory = list_directory(host_directory_path(drive->second, components), drive->second.real_root);
+    if (!walk_directories(drive->second, resolved.drive, listings, components, parts, freshness)) return resolved;
+    resolved.directory = listing_of(drive->second, resolved.drive, listings, components, freshness);
     if (!resolved.directory) return resolved;
     resolved.error = 0;
     return resolved;

@@ -1,8 +1,9 @@
 #pragma once
 // Drives and paths: which host directory each drive letter stands for,
 // the current drive and directory, and how a DOS path finds its host
-// directory. A drive that a machine description maps is confined to its
-// root: "..", links and the like never lead outside it.
+// directory. Every lookup starts at the drive's root handle; a drive that
+// a machine description maps is confined to its root: "..", links and
+// renames meanwhile never lead outside it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,13 +14,9 @@
 
 #include "pc/description/machine_description.hpp"
 #include "pc/dos/directory_listing.hpp"
+#include "pc/dos/drive_handles.hpp"
 
 namespace pc::dos {
-
-struct Drive {
-    std::string root;       // the host directory as given
-    std::string real_root;  // its real path: what confines the drive
-};
 
 struct DriveSetup {
     std::map<char, Drive> drives;
@@ -32,8 +29,9 @@ struct DriveSetup {
 // The built-in PC has one drive, C:, at the host's root, with the host's
 // current directory as its own. A description maps drives instead; its
 // "directory" names the current drive and directory, else the current
-// directory is the root of C: (or of the first mapped drive).
-DriveSetup drive_setup_from(const MachineDescription& description);
+// directory is the root of C: (or of the first mapped drive). A drive
+// whose directory cannot be opened finds nothing.
+DriveSetup drive_setup_from(const MachineDescription& description, ListingCache& listings);
 
 // Where a DOS path leads: the host directory that holds its last
 // component, the listing of that directory, and the last component as
@@ -45,10 +43,17 @@ struct ResolvedPath {
     std::string last_component;
 };
 
+// How much the directories may be trusted as read before: a search reads
+// the directory as it is now; naming a file may use the listing read
+// during the run (the names given out stay with their files) and reads
+// afresh only when the name is not in it.
+enum class Freshness { Now, AsRead };
+
 // "\" and "/" separate; a drive letter may lead; "." and ".." work within
 // the drive; directory components match host names without regard to
 // case, and short names too. Wildcards in a directory component, an empty
 // component, an unknown drive or a missing directory: path not found.
-ResolvedPath resolve_dos_path(const DriveSetup& setup, std::string_view dos_path);
+ResolvedPath resolve_dos_path(const DriveSetup& setup, ListingCache& listings, std::string_view dos_path,
+                              Freshness freshness);
 
 }  // namespace pc::dos

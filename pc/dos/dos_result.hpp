@@ -15,6 +15,7 @@ constexpr uint16_t access_denied = 5;
 constexpr uint16_t invalid_handle = 6;
 constexpr uint16_t invalid_drive = 15;
 constexpr uint16_t no_more_files = 18;
+constexpr uint16_t write_fault = 29;
 }  // namespace error_code
 
 struct DosResult {

@@ -7,6 +7,7 @@
 #include "pc/dos/console_device.hpp"
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/file_services.hpp"
+#include "pc/firmware/vector_table.hpp"
 #include "pc/layout.hpp"
 #include "pc/machine.hpp"
 #include "pc/memory.hpp"
@@ -16,25 +17,26 @@ namespace pc::dos {
 namespace {
 
 bool break_check = true;
-uint32_t dos_break_handler = 0;  // vector 23h as DOS set it up
+firmware::FarPointer dos_break_handler;  // vector 23h as DOS set it up
 
-uint32_t vector(uint8_t number) {
-    return uint32_t(read_word(0, uint16_t(number * 4))) | uint32_t(read_word(0, uint16_t(number * 4 + 2))) << 16;
+bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
+    return a.segment == b.segment && a.offset == b.offset;
 }
 
 // AH = 25h: set an interrupt vector. A program that takes over vector 23h
 // decides what Ctrl+C does; the host's interrupt signal then stops nothing.
 DosResult set_vector(CpuRegisters& r) {
-    write_word(0, uint16_t(r.al() * 4), r.dx);
-    write_word(0, uint16_t(r.al() * 4 + 2), r.ds);
-    if (r.al() == 0x23) signal(SIGINT, vector(0x23) == dos_break_handler ? SIG_DFL : SIG_IGN);
+    firmware::write_vector(r.al(), {r.ds, r.dx});
+    if (r.al() == 0x23)
+        signal(SIGINT, same_pointer(firmware::read_vector(0x23), dos_break_handler) ? SIG_DFL : SIG_IGN);
     return DosResult::success();
 }
 
 // AH = 35h: get an interrupt vector into ES:BX.
 DosResult get_vector(CpuRegisters& r) {
-    r.bx = read_word(0, uint16_t(r.al() * 4));
-    r.es = read_word(0, uint16_t(r.al() * 4 + 2));
+    const firmware::FarPointer vector = firmware::read_vector(r.al());
+    r.bx = vector.offset;
+    r.es = vector.segment;
     return DosResult::success();
 }
 
@@ -107,14 +109,13 @@ void answer(CpuRegisters& r, DosResult (*service)(CpuRegisters&)) {
 
 void start_dos(const MachineDescription& description) {
     break_check = true;
-    dos_break_handler = vector(0x23);
+    dos_break_handler = firmware::read_vector(0x23);
     start_console_device(description);
-    start_file_services(description);
 }
 
 void dos_interrupt(CpuRegisters& r) {
     switch (r.ah()) {
-        case 0x00: power_off(0);
+        case 0x00: throw ProgramEnd{0};
         case 0x06:
             if (r.dl() == 0xFF) {
                 if (console_key_waiting()) read_key_into_al(r);
@@ -136,7 +137,7 @@ void dos_interrupt(CpuRegisters& r) {
         case 0x40: answer(r, write_handle); break;
         case 0x43: answer(r, file_attributes); break;
         case 0x44: answer(r, io_control); break;
-        case 0x4C: power_off(r.al());
+        case 0x4C: throw ProgramEnd{r.al()};
         case 0x4E: answer(r, find_first_file); break;
         case 0x4F: answer(r, find_next_file); break;
         case 0x62: r.bx = layout::psp_segment; break;
@@ -144,6 +145,6 @@ void dos_interrupt(CpuRegisters& r) {
     }
 }
 
-void terminate_interrupt(CpuRegisters&) { power_off(0); }
+void terminate_interrupt(CpuRegisters&) { throw ProgramEnd{0}; }
 
 }  // namespace pc::dos

@@ -4,6 +4,7 @@
 // directory, and changes made meanwhile disturb nothing. The disk transfer
 // area holds the search's number and position; the listing stays here.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -23,14 +24,20 @@ struct SearchHit {
     HostFile file;
 };
 
-// Registers a search and gives its number (never 0). Only the most recent
-// searches are kept.
-uint32_t start_search(const FileSearch& search);
-const FileSearch* find_search(uint32_t number);
-void forget_searches();
+class SearchTable {
+public:
+    // Registers a search and gives its number (never 0). Only the most
+    // recent searches are kept.
+    uint32_t start(const FileSearch& search);
+    const FileSearch* find(uint32_t number) const;
+
+private:
+    std::map<uint32_t, FileSearch> searches_;
+    uint32_t next_number_ = 1;
+};
 
 // The first entry from `from` on that matches the pattern and that the
 // search attributes let through: (~attributes & its attributes & 16h) = 0.
-std::optional<SearchHit> next_hit(const FileSearch& search, uint32_t from);
+std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from);
 
 }  // namespace pc::dos

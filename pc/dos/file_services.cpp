@@ -2,15 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <map>
-#include <string>
+#include <optional>
 
-#include "pc/dos/disk_transfer_area.hpp"
-#include "pc/dos/dos_paths.hpp"
-#include "pc/dos/file_search.hpp"
 #include "pc/dos/host_attributes.hpp"
 #include "pc/dos/search_pattern.hpp"
 #include "pc/layout.hpp"
+#include "pc/machine.hpp"
 #include "pc/memory.hpp"
 
 namespace pc::dos {
@@ -20,17 +17,6 @@ namespace {
 // DOS paths are far shorter; a string without its NUL this far in is
 // not a path.
 constexpr uint16_t longest_path = 256;
-
-struct FileServices {
-    DriveSetup drives;
-    FarAddress transfer_area{layout::psp_segment, 0x0080};
-    std::map<std::string, uint16_t> set_attributes_faults;  // upper-case short name -> code
-};
-
-FileServices& services() {
-    static FileServices s;
-    return s;
-}
 
 std::optional<std::string> read_asciz(uint16_t segment, uint16_t offset) {
     std::string text;
@@ -48,117 +34,116 @@ std::string upper_ascii(std::string text) {
     return text;
 }
 
-// The entry a DOS path names, with its state now.
-struct NamedFile {
-    uint16_t error = 0;
-    DirectoryEntry entry;
-    HostFile file;
-};
-
-NamedFile named_file(uint16_t segment, uint16_t offset) {
-    NamedFile named;
-    const std::optional<std::string> path = read_asciz(segment, offset);
-    if (!path) {
-        named.error = error_code::path_not_found;
-        return named;
-    }
-    const ResolvedPath resolved = resolve_dos_path(services().drives, *path);
-    if (resolved.error) {
-        named.error = resolved.error;
-        return named;
-    }
-    named.error = error_code::file_not_found;
-    if (resolved.last_component.empty() || has_wildcards(resolved.last_component)) return named;
-    std::shared_ptr<const DirectoryListing> directory = resolved.directory;
-    std::optional<uint32_t> index = find_entry(*directory, resolved.last_component);
-    if (!index) {
-        // It may have been made since the directory was read.
-        directory = list_directory(directory->host_path, services().drives.drives.at(resolved.drive).real_root, true);
-        if (!directory) return named;
-        index = find_entry(*directory, resolved.last_component);
-        if (!index) return named;
-    }
-    named.entry = directory->entries[*index];
-    std::optional<HostFile> file =
-        examine_host_file(host_child_path(directory->host_path, named.entry.host_name), named.entry.host_name);
-    if (!file) return named;
-    named.file = std::move(*file);
-    named.error = 0;
-    return named;
-}
-
-DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit) {
-    if (!hit) return DosResult::failure(error_code::no_more_files);
-    write_search_result(services().transfer_area, drive, search, number, *hit,
-                        search.directory->entries[hit->index]);
-    return DosResult::success();
+mode_t current_creation_mask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
 }  // namespace
 
-void start_file_services(const MachineDescription& description) {
-    forget_searches();
-    forget_listings();
-    FileServices& s = services();
-    s = FileServices();
-    s.drives = drive_setup_from(description);
-    for (const auto& [name, code] : description.set_attributes_faults) s.set_attributes_faults[upper_ascii(name)] = code;
-    const mode_t mask = umask(0);
-    umask(mask);
-    set_creation_mask(mask);
+FileServices::FileServices(const MachineDescription& description)
+    : drives_(drive_setup_from(description, listings_)),
+      transfer_area_{layout::psp_segment, 0x0080},
+      creation_mask_(current_creation_mask()) {
+    for (const auto& [name, code] : description.set_attributes_faults) set_attributes_faults_[upper_ascii(name)] = code;
 }
 
-DosResult set_disk_transfer_area(CpuRegisters& registers) {
-    services().transfer_area = {registers.ds, registers.dx};
+DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
+                                   const std::optional<SearchHit>& hit) {
+    if (!hit) return DosResult::failure(error_code::no_more_files);
+    last_shown_ = {search.directory, hit->index, hit->file.attribute_byte};
+    write_search_result(transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
     return DosResult::success();
 }
 
-DosResult find_first_file(CpuRegisters& registers) {
+DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
+    transfer_area_ = {registers.ds, registers.dx};
+    return DosResult::success();
+}
+
+DosResult FileServices::find_first_file(CpuRegisters& registers) {
     const std::optional<std::string> spec = read_asciz(registers.ds, registers.dx);
     if (!spec) return DosResult::failure(error_code::path_not_found);
-    const ResolvedPath resolved = resolve_dos_path(services().drives, *spec);
+    const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *spec, Freshness::Now);
     if (resolved.error) return DosResult::failure(resolved.error);
-    if (resolved.last_component.empty()) return DosResult::failure(error_code::path_not_found);
+    // "SUB\" names a directory and no file in it; "A.TXT.BAK" no DOS name.
+    if (resolved.last_component.empty() || has_second_dot(resolved.last_component))
+        return DosResult::failure(error_code::no_more_files);
 
     FileSearch search;
     search.directory = resolved.directory;
     search.pattern = search_pattern(resolved.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(search, 0);
+    const std::optional<SearchHit> hit = next_hit(drives_.drives.at(resolved.drive), search, 0);
     if (!hit) return DosResult::failure(error_code::no_more_files);
-    const uint32_t number = start_search(search);
+    const uint32_t number = searches_.start(search);
     registers.ax = 0;
     return report_hit(search, number, resolved.drive, hit);
 }
 
-DosResult find_next_file(CpuRegisters& registers) {
-    const FarAddress area = services().transfer_area;
-    const SearchPosition position = read_search_position(area);
-    const FileSearch* search = find_search(position.number);
+DosResult FileServices::find_next_file(CpuRegisters& registers) {
+    const SearchPosition position = read_search_position(transfer_area_);
+    const FileSearch* search = searches_.find(position.number);
     if (!search) return DosResult::failure(error_code::no_more_files);
-    const char drive = char('A' - 1 + read_byte(area.segment, area.offset));
-    const std::optional<SearchHit> hit = next_hit(*search, position.next_index);
+    const auto drive = drives_.drives.find(search->directory->drive);
+    if (drive == drives_.drives.end()) return DosResult::failure(error_code::no_more_files);
+    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index);
     registers.ax = 0;
-    return report_hit(*search, position.number, drive, hit);
+    return report_hit(*search, position.number, drive->first, hit);
 }
 
-DosResult file_attributes(CpuRegisters& registers) {
+DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const uint8_t function = registers.al();
     if (function > 1) return DosResult::failure(error_code::invalid_function);
-    const NamedFile named = named_file(registers.ds, registers.dx);
-    if (named.error) return DosResult::failure(named.error);
+    const std::optional<std::string> path = read_asciz(registers.ds, registers.dx);
+    if (!path) return DosResult::failure(error_code::path_not_found);
+    const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *path, Freshness::AsRead);
+    if (resolved.error) return DosResult::failure(resolved.error);
+    if (resolved.last_component.empty() || has_wildcards(resolved.last_component))
+        return DosResult::failure(error_code::file_not_found);
+    std::shared_ptr<const DirectoryListing> directory = resolved.directory;
+    std::optional<uint32_t> index = find_entry(*directory, resolved.last_component);
+    if (!index) {
+        // It may have been made since the directory was read.
+        directory = listings_.list(drives_.drives.at(resolved.drive), resolved.drive, directory->components, true);
+        if (!directory) return DosResult::failure(error_code::file_not_found);
+        index = find_entry(*directory, resolved.last_component);
+        if (!index) return DosResult::failure(error_code::file_not_found);
+    }
+    const DirectoryEntry& entry = directory->entries[*index];
+    const Drive& drive = drives_.drives.at(resolved.drive);
 
     if (function == 0) {
-        registers.cx = named.file.attribute_byte;
-        registers.ax = named.file.attribute_byte;
+        const std::optional<HostFile> file = look_at_entry(drive, *directory, entry.host_name);
+        if (!file) return DosResult::failure(error_code::file_not_found);
+        registers.cx = file->attribute_byte;
+        registers.ax = file->attribute_byte;
         return DosResult::success();
     }
-    const auto fault = services().set_attributes_faults.find(display_name(named.entry.short_name));
-    if (fault != services().set_attributes_faults.end()) return DosResult::failure(fault->second);
+    const auto fault = set_attributes_faults_.find(display_name(entry.short_name));
+    if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
-    const DosResult result = change_host_attributes(named.file, uint8_t(registers.cx));
+    Taking taking = take_entry(drive, directory, entry.host_name);
+    if (taking.error) return DosResult::failure(taking.error);
+    uint8_t wanted = uint8_t(registers.cx);
+    if (last_shown_.directory == directory && last_shown_.index == *index) {
+        // The caller changes what a search showed it. Another run may have
+        // changed the file since; its lock is held now: the bits the caller
+        // changed go onto the file as it is, the others stay as they are.
+        const uint8_t changed = (last_shown_.attribute_byte ^ wanted) & attribute::changeable;
+        wanted = uint8_t((taking.file.state.attribute_byte & ~changed) | (wanted & changed));
+    }
+    const DosResult result = change_host_attributes(taking.file, wanted, creation_mask_);
     if (result.ok()) registers.ax = 0;
     return result;
 }
+
+DosResult set_disk_transfer_area(CpuRegisters& registers) {
+    return current_machine().file_services().set_disk_transfer_area(registers);
+}
+DosResult find_first_file(CpuRegisters& registers) { return current_machine().file_services().find_first_file(registers); }
+DosResult find_next_file(CpuRegisters& registers) { return current_machine().file_services().find_next_file(registers); }
+DosResult file_attributes(CpuRegisters& registers) { return current_machine().file_services().file_attributes(registers); }
 
 }  // namespace pc::dos

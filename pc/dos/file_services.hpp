@@ -1,18 +1,57 @@
 #pragma once
 // DOS file services over host directories: the disk transfer area, the
 // file search and the attribute byte.
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+
 #include "pc/cpu_registers.hpp"
-#include "pc/dos/dos_result.hpp"
 #include "pc/description/machine_description.hpp"
+#include "pc/dos/disk_transfer_area.hpp"
+#include "pc/dos/dos_paths.hpp"
+#include "pc/dos/dos_result.hpp"
+#include "pc/dos/file_search.hpp"
 
 namespace pc::dos {
 
-// Called once by power_on, after memory is set up.
-void start_file_services(const MachineDescription& description);
+// Everything the file services keep during a run: the drives and their
+// handles, the listings read, the searches, the transfer area. The
+// machine holds the one instance, built at power-on.
+class FileServices {
+public:
+    explicit FileServices(const MachineDescription& description);
 
-DosResult set_disk_transfer_area(CpuRegisters& registers);  // AH = 1Ah, DS:DX
-DosResult find_first_file(CpuRegisters& registers);         // AH = 4Eh
-DosResult find_next_file(CpuRegisters& registers);          // AH = 4Fh
-DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
+    DosResult set_disk_transfer_area(CpuRegisters& registers);  // AH = 1Ah, DS:DX
+    DosResult find_first_file(CpuRegisters& registers);         // AH = 4Eh
+    DosResult find_next_file(CpuRegisters& registers);          // AH = 4Fh
+    DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
+
+private:
+    DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit);
+
+    // The entry the latest search result showed, and its attribute byte
+    // then: a program that sets that entry's attributes computed them
+    // from what it was shown.
+    struct ShownEntry {
+        std::shared_ptr<const DirectoryListing> directory;
+        uint32_t index = 0;
+        uint8_t attribute_byte = 0;
+    };
+
+    ListingCache listings_;
+    ShownEntry last_shown_;
+    DriveSetup drives_;
+    SearchTable searches_;
+    FarAddress transfer_area_;
+    std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
+    mode_t creation_mask_ = 022;
+};
+
+// The services of the machine that is on, for the DOS dispatcher.
+DosResult set_disk_transfer_area(CpuRegisters& registers);
+DosResult find_first_file(CpuRegisters& registers);
+DosResult find_next_file(CpuRegisters& registers);
+DosResult file_attributes(CpuRegisters& registers);
 
 }  // namespace pc::dos

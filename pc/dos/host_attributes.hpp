@@ -2,16 +2,27 @@
 // The DOS attribute byte of a host file, kept where Wine and Samba look
 // for it: read-only as "no write bit for anyone" in the mode, and all four
 // of read-only, hidden, system and archive in user.DOSATTRIB.
+//
+// A search only looks at an entry. A change takes the file in hand: the
+// entry's type is checked through its directory's handle, the file is
+// opened beneath the drive's root without following a last link (never
+// in a way that blocks or acts: devices and FIFOs are not opened), the
+// handle is checked to be the object looked at, and everything after
+// happens through that handle, inside a lock that every run of this
+// machine takes for the file.
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "pc/dos/directory_listing.hpp"
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/dosattrib_value.hpp"
+#include "pc/dos/drive_handles.hpp"
+#include "pc/dos/unique_fd.hpp"
 
 namespace pc::dos {
 
@@ -26,11 +37,13 @@ constexpr uint8_t archive = 0x20;
 constexpr uint8_t changeable = read_only | hidden | system | archive;
 }  // namespace attribute
 
+// A file's state as read at one moment.
 struct HostFile {
-    std::string path;
     bool is_directory = false;
     bool dot_name = false;   // the host name begins with "."
     mode_t mode = 0;         // permission bits, setuid and the like included
+    uid_t owner = 0;
+    uint64_t device = 0, inode = 0;
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
 
@@ -42,18 +55,51 @@ struct HostFile {
     uint8_t attribute_byte = 0;          // as DOS shows it
 };
 
-// The file's state now (following symbolic links); empty when it is gone
-// or neither a regular file nor a directory.
-std::optional<HostFile> examine_host_file(const std::string& path, std::string_view host_name);
+// What a search shows of an entry now; empty when it is gone or neither a
+// regular file nor a directory (a link: what it leads to inside the drive).
+std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing& directory,
+                                      const std::string& host_name);
 
-// Gives the file the DOS attributes `wanted` (read-only, hidden, system,
-// archive; the directory bit follows the file). Nothing is written when
-// the file already has them. A change that fails is undone, so that the
-// file stays as it was, and answers access denied.
-DosResult change_host_attributes(const HostFile& file, uint8_t wanted);
+// A file taken in hand for a change: its handle, its lock, its state as
+// read inside the lock. Closing it releases the lock.
+class HeldFile {
+public:
+    HeldFile() = default;
+    HeldFile(HeldFile&&) noexcept = default;
+    HeldFile& operator=(HeldFile&&) noexcept = default;
+    ~HeldFile();
 
-// The creation mask that limits the write bits given back when read-only
-// is cleared. Read once at start.
-void set_creation_mask(mode_t mask);
+    HostFile state;
+    UniqueFd handle;
+    bool path_only = false;  // opened as a path: the caller may not read it
+    bool may_change = false; // the caller owns it (or is the superuser): it is locked
+    std::shared_ptr<const DirectoryListing> locked_directory;  // the lock, when it is the directory's
+
+    int read_value(std::vector<uint8_t>& value) const;
+    int write_value(const std::vector<uint8_t>& value) const;
+    int remove_value() const;
+    int set_mode(mode_t mode) const;
+};
+
+// Takes the entry in hand; `error` is file not found when it is gone or
+// is no longer what the directory showed, access denied when it cannot
+// be opened or locked.
+struct Taking {
+    uint16_t error = 0;
+    HeldFile file;
+};
+Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListing>& directory,
+                  const std::string& host_name);
+
+// Gives the held file the DOS attributes `wanted` (read-only, hidden,
+// system, archive; the directory bit follows the file). Nothing is
+// written when the mode and the extended attribute both already say so.
+// The writes come in an order after which a run cut short anywhere leaves
+// the file showing read-only until the same change completes it; a change
+// that fails is undone and answers access denied, one whose undo fails as
+// well answers write fault (the file is then as the next search shows
+// it). `creation_mask` limits the write bits that clearing read-only
+// gives back.
+DosResult change_host_attributes(HeldFile& file, uint8_t wanted, mode_t creation_mask);
 
 }  // namespace pc::dos

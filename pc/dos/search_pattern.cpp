@@ -38,4 +38,9 @@ bool pattern_matches(const ShortName& pattern, const ShortName& name) {
 
 bool has_wildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
+bool has_second_dot(std::string_view text) {
+    const size_t dot = text.find('.');
+    return dot != std::string_view::npos && text.find('.', dot + 1) != std::string_view::npos;
+}
+
 }  // namespace pc::dos

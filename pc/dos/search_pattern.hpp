@@ -18,4 +18,7 @@ bool pattern_matches(const ShortName& pattern, const ShortName& name);
 
 bool has_wildcards(std::string_view text);
 
+// "A.TXT.BAK": no DOS name has two dots, so such a name matches nothing.
+bool has_second_dot(std::string_view text);
+
 }  // namespace pc::dos

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/layout.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -48,5 +49,7 @@ constexpr FarPointer dos_entry(uint8_t number) {
 }
 
 constexpr FarPointer firmware_entry(uint16_t offset) { return {layout::system_rom_segment, offset}; }
+
+constexpr uint32_t linear_address_of(FarPointer pointer) { return linear_address(pointer.segment, pointer.offset); }
 
 }  // namespace pc::firmware

@@ -7,12 +7,6 @@ namespace pc::firmware {
 
 namespace {
 
-void set_vector(int number, FarPointer target) {
-    const auto at = uint16_t(number * 4);
-    write_word(layout::vector_table_segment, at, target.offset);
-    write_word(layout::vector_table_segment, uint16_t(at + 2), target.segment);
-}
-
 // Vectors that DOS takes at boot: the divide error and its own 20h-2Fh.
 bool owned_by_dos(int number) { return number == 0x00 || (number >= 0x20 && number <= 0x2F); }
 
@@ -36,7 +30,22 @@ constexpr FirmwareVector firmware_vectors[] = {
     {0x43, entry::graphics_font}, {0x46, entry::hard_disk_parameters},
 };
 
+constexpr uint16_t vector_size = 4;
+
+void set_vector(int number, FarPointer target) { write_vector(uint8_t(number), target); }
+
 }  // namespace
+
+FarPointer read_vector(uint8_t number) {
+    const auto at = uint16_t(number * vector_size);
+    return {read_word(layout::vector_table_segment, uint16_t(at + 2)), read_word(layout::vector_table_segment, at)};
+}
+
+void write_vector(uint8_t number, FarPointer target) {
+    const auto at = uint16_t(number * vector_size);
+    write_word(layout::vector_table_segment, at, target.offset);
+    write_word(layout::vector_table_segment, uint16_t(at + 2), target.segment);
+}
 
 void build_vector_table() {
     for (int number = 0; number < 256; ++number) {

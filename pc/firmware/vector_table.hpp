@@ -1,8 +1,18 @@
 #pragma once
-// The interrupt vector table at 0000:0000 as the firmware and DOS leave it
-// before a program starts.
+// The interrupt vector table at 0000:0000: 256 far pointers, offset word
+// first. Every reader and writer of a vector goes through here: DOS's
+// get and set functions, the dispatch of an interrupt, the video ROM's
+// power-on checks and the emulated processor's INT.
+#include <cstdint>
+
+#include "pc/firmware/entry_points.hpp"
+
 namespace pc::firmware {
 
+FarPointer read_vector(uint8_t number);
+void write_vector(uint8_t number, FarPointer target);
+
+// The vector table as the firmware and DOS leave it before a program starts.
 void build_vector_table();
 
 }  // namespace pc::firmware

@@ -36,7 +36,7 @@ void start_video_bios(const MachineDescription& description) {
 }
 
 void video_interrupt(CpuRegisters& registers) {
-    if (rom_answers) rom_video_interrupt(registers);
+    if (rom_answers) rom_video_service(registers);
     else modelled_video_interrupt(registers);
 }
 

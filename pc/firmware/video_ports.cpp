@@ -1,6 +1,8 @@
 #include "pc/firmware/video_ports.hpp"
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 
 namespace pc::firmware {
 
@@ -36,10 +38,12 @@ struct IndexedFile {
     std::array<uint8_t, 256> values{};
 };
 
+// Wider fields first and no padding anywhere, so that the whole state
+// copies and compares as bytes (a power-on snapshot keeps it that way).
 struct VideoPorts {
+    uint32_t pci_address = 0;
     uint16_t vbe_index = 0;
     std::array<uint16_t, vbe_register_count> vbe{};
-    uint32_t pci_address = 0;
 
     bool attribute_expects_index = true;
     uint8_t attribute_index = 0;
@@ -54,7 +58,10 @@ struct VideoPorts {
     bool dac_reading = false;
     std::array<std::array<uint8_t, 3>, 256> palette{};
     uint8_t input_status = 0;
+    uint8_t unused = 0;  // fills what would be padding at the end
 };
+static_assert(std::has_unique_object_representations_v<VideoPorts>);
+static_assert(sizeof(VideoPorts) == video_port_state_size);
 
 VideoPorts ports;
 
@@ -198,5 +205,13 @@ void write_video_port(uint16_t port, uint32_t value, unsigned bytes) {
 }
 
 void reset_video_ports() { reset(); }
+
+VideoPortState video_port_state() {
+    VideoPortState state;
+    std::memcpy(state.data(), &ports, sizeof ports);
+    return state;
+}
+
+void set_video_port_state(const VideoPortState& state) { std::memcpy(&ports, state.data(), sizeof ports); }
 
 }  // namespace pc::firmware

@@ -3,6 +3,8 @@
 // 1CEh/1CFh, the VGA register files at 3C0h..3DAh, PCI configuration
 // (no device there) and the firmware debug ports. Every other port reads
 // as all ones and ignores writes.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc::firmware {
@@ -15,5 +17,12 @@ void write_video_port(uint16_t port, uint32_t value, unsigned bytes);
 
 // Back to the state at power-on.
 void reset_video_ports();
+
+// Every register of the model as bytes: what a power-on snapshot saves
+// and puts back.
+constexpr size_t video_port_state_size = 1612;
+using VideoPortState = std::array<uint8_t, video_port_state_size>;
+VideoPortState video_port_state();
+void set_video_port_state(const VideoPortState& state);
 
 }  // namespace pc::firmware

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "pc/firmware/guest_handler.hpp"
 #include "pc/firmware/memory_manager_offer.hpp"
+#include "pc/firmware/vector_table.hpp"
 #include "pc/firmware/video_ports.hpp"
+#include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_screen_guard.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/layout.hpp"
@@ -27,6 +30,7 @@ enum class RomState { Off, PoweringOn, Ready, Failed };
 RomState state = RomState::Off;
 std::string rom_path;
 uint32_t rom_size = 0;
+FarPointer own_handler;  // where the ROM's initialisation pointed interrupt 10h
 VideoRomCosts costs;
 
 void report(const std::string& problem) {
@@ -42,34 +46,24 @@ std::string hex4(uint16_t value) {
     return text;
 }
 
-std::string hex2(uint8_t value) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
+bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start < rom_size; }
 
-// Empty when the run came back; else what went wrong, for the report.
-std::string failure_of(const GuestRun& run, uint64_t budget) {
-    const std::string where = " at " + hex4(run.cs) + ":" + hex4(run.ip);
-    switch (run.stop) {
-        case GuestStop::Returned: return "";
-        case GuestStop::OutOfBudget:
-            return "stopped after " + std::to_string(budget) + " instructions without returning" + where;
-        case GuestStop::Fault: return "processor exception " + hex2(run.fault) + "h" + where;
-        case GuestStop::NoEmulator: return "no x86 emulator in this build";
+// One call into the ROM during power-on: put back from a snapshot when one
+// matches, else emulated.
+GuestRun call_rom(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, VideoRomStart how,
+                  RomImageState& image, SnapshotRecording* recording) {
+    if (how == VideoRomStart::Snapshot) {
+        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers, image)) {
+            ++costs.replayed_calls;
+            return *replayed;
+        }
     }
-    return "stopped";
-}
-
-bool vector_in_rom(uint8_t number) {
-    const uint16_t offset = read_word(layout::vector_table_segment, uint16_t(number * 4));
-    const uint16_t segment = read_word(layout::vector_table_segment, uint16_t(number * 4 + 2));
-    return linear_address(segment, offset) - rom_start < rom_size;
+    return emulate_guest_call(entry, registers, budget, image, recording);
 }
 
 // Runs the ROM's initialisation with the image writable, as a system
 // firmware that shadows it does, then sets the text mode the screen is in.
-void initialise_rom() {
+void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
     if (read_linear(rom_start) != 0x55 || read_linear(rom_start + 1) != 0xAA) {
         report("no option ROM signature (55h AAh) at C000:0000");
         return;
@@ -77,48 +71,52 @@ void initialise_rom() {
     rom_size = uint32_t(read_linear(rom_start + 2)) * 512;
     if (rom_size == 0 || rom_size > rom_area_size) rom_size = rom_area_size;
     reset_video_ports();
-    set_guest_interrupt_area(rom_start, rom_size);
+    RomImageState image{rom_start, rom_size, std::nullopt};
 
     CpuRegisters registers;
     protect_rom(rom_start, rom_size, false);
     const MemoryManagerOffer offer = offer_memory_manager();
-    const GuestRun initialisation =
-        call_guest_far(layout::video_rom_segment, initialisation_entry, registers, rom_power_on_budget);
+    const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
+    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, image, recording);
     withdraw_memory_manager(offer);
     protect_rom(rom_start, rom_size, true);
     costs.initialisation_instructions = initialisation.instructions;
-    if (const std::string failure = failure_of(initialisation, rom_power_on_budget); !failure.empty()) {
+    if (const std::string failure = describe_guest_stop(initialisation, rom_power_on_budget); !failure.empty()) {
         report("initialisation " + failure);
         return;
     }
-    if (!vector_in_rom(video_interrupt_number)) {
+    own_handler = read_vector(video_interrupt_number);
+    if (!in_rom(own_handler)) {
         report("initialisation did not take interrupt 10h");
         return;
     }
 
     CpuRegisters mode_set;
     mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
-    const GuestRun mode = call_guest_interrupt(video_interrupt_number, mode_set, rom_call_budget);
+    const GuestEntry video_service{true, own_handler.segment, own_handler.offset};
+    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, image, recording);
     costs.mode_set_instructions = mode.instructions;
-    if (const std::string failure = failure_of(mode, rom_call_budget); !failure.empty()) {
+    if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
         report("text mode set " + failure);
         return;
     }
     state = RomState::Ready;
 }
 
-void power_on_rom() {
+void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
+
+}  // namespace
+
+void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording) {
     if (state != RomState::Off) return;
     state = RomState::PoweringOn;
     const auto start = std::chrono::steady_clock::now();
     const ScreenState screen = save_screen_state();
-    initialise_rom();
+    initialise_rom(how, recording);
     restore_screen_state(screen);
     costs.powered_on = true;
     costs.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-}  // namespace
 
 bool video_rom_mapped() { return read_linear(rom_start) == 0x55 && read_linear(rom_start + 1) == 0xAA; }
 
@@ -130,21 +128,19 @@ void start_video_rom(const std::string& image_path) {
     watch_first_read(rom_start, rom_area_size, power_on_rom);
 }
 
-void rom_video_interrupt(CpuRegisters& registers) {
+bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }
+
+void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
     power_on_rom();
     if (state != RomState::Ready) return;
-    // Through the vector table, as the INT instruction goes; a vector that
-    // no longer leads into the ROM is a bare IRET.
-    if (!vector_in_rom(video_interrupt_number)) return;
-    const ScreenState before = save_screen_state();
     const uint16_t function = registers.ax;
-    const GuestRun run = call_guest_interrupt(video_interrupt_number, registers, rom_call_budget);
-    if (const std::string failure = failure_of(run, rom_call_budget); !failure.empty()) {
-        restore_screen_state(before);
+    if (const std::string failure = run_guest_interrupt_handler(handler, registers); !failure.empty())
         report("function " + hex4(function) + "h " + failure);
-        return;
-    }
-    show_screen_changes(before);
+}
+
+void rom_video_service(CpuRegisters& registers) {
+    power_on_rom();
+    if (state == RomState::Ready) rom_video_interrupt(own_handler, registers);
 }
 
 const VideoRomCosts& video_rom_costs() { return costs; }

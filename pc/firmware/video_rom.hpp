@@ -2,11 +2,13 @@
 // The video firmware as a real VGA BIOS image, mapped at C0000h by the
 // memory map and run by the emulator. Power-on is lazy: it happens at the
 // first interrupt 10h call or the first read of the ROM's area, so a
-// program that never touches the video firmware pays nothing for it.
+// program that never touches the video firmware pays nothing for it; a
+// snapshot made at build time makes it cheap where it matches.
 #include <cstdint>
 #include <string>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/firmware/entry_points.hpp"
 
 namespace pc::firmware {
 
@@ -20,16 +22,38 @@ bool video_rom_mapped();
 // Arms the lazy power-on. `image_path` names the image in messages.
 void start_video_rom(const std::string& image_path);
 
-// Interrupt 10h through the ROM's own handler. A ROM that could not be
+struct SnapshotRecording;
+
+enum class VideoRomStart {
+    Snapshot,  // from a built-in snapshot where one matches, else emulated
+    Emulate,   // always on the emulator
+};
+
+// The ROM's power-on: its initialisation, then the text mode set, with
+// the screen kept as it was. Does nothing once the ROM is on (or failed).
+// With a recording, every emulated call that returns is added to it.
+void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording = nullptr);
+
+// True when `handler` lies in the ROM image (once it is armed).
+bool video_rom_holds(FarPointer handler);
+
+// Interrupt 10h through a handler in the ROM. A ROM that could not be
 // started, or that failed in an earlier call, answers nothing: the
 // registers come back unchanged.
-void rom_video_interrupt(CpuRegisters& registers);
+void rom_video_interrupt(FarPointer handler, CpuRegisters& registers);
+
+// The firmware's own video entry (F000h) while the ROM is armed: powers
+// the ROM on and passes the call to the handler its initialisation set.
+void rom_video_service(CpuRegisters& registers);
 
 struct VideoRomCosts {
     bool powered_on = false;
     bool failed = false;
-    uint64_t initialisation_instructions = 0;  // the far call to C000:0003
+    // Emulated instructions: the far call to C000:0003 and the mode set,
+    // 0 for a call put back from a snapshot.
+    uint64_t initialisation_instructions = 0;
     uint64_t mode_set_instructions = 0;
+    int replayed_calls = 0;  // put back from a snapshot
     double power_on_seconds = 0;
 };
 const VideoRomCosts& video_rom_costs();

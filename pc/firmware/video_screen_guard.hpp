@@ -17,9 +17,4 @@ ScreenState save_screen_state();
 // Puts cells and fields back as they were.
 void restore_screen_state(const ScreenState& state);
 
-// After a ROM call: every cell the ROM changed goes to the screen device as
-// well, so that a terminal shows what video memory holds, and a cursor the
-// ROM moved moves the screen's cursor.
-void show_screen_changes(const ScreenState& before);
-
 }  // namespace pc::firmware

@@ -4,8 +4,11 @@
 // stays inside x86emu_cpu.cpp: it defines macros (u8, R_AX) that would
 // clash with everything else.
 #include <cstdint>
+#include <vector>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/firmware/entry_points.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -21,23 +24,38 @@ struct GuestRun {
     uint64_t instructions = 0;
     uint16_t cs = 0, ip = 0;  // where the guest stood when it stopped
     uint8_t fault = 0;        // the exception number, for GuestStop::Fault
+    int native_services = 0;  // trap stubs the guest reached, run natively
 };
 
 // False when the stand-in was built without the emulator.
 bool guest_emulator_built();
 
-// Software interrupts that guest code raises go through the vector table
-// only when the vector points into [start, start + size) (the ROM hooked
-// it); any other vector acts as a bare IRET.
-void set_guest_interrupt_area(uint32_t start, uint32_t size);
+// What one guest run took from memory and changed there, one entry per
+// address of the MiB: the guest's inputs are the bytes it read before it
+// wrote them itself, with the value it saw; a write that ROM ignored
+// changes nothing and is no write. Native services that the guest reaches
+// are not traced: a run with any (GuestRun::native_services) has a log
+// that tells only part of what happened.
+struct GuestAccessLog {
+    static constexpr uint8_t input = 1, written = 2;
+    std::vector<uint8_t> flags = std::vector<uint8_t>(memory_size);
+    std::vector<uint8_t> input_values = std::vector<uint8_t>(memory_size);
+};
 
 // A far call to segment:offset with `registers`; on return `registers`
-// holds what the guest left (left unchanged unless it returned).
-GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget);
+// holds what the guest left (left unchanged unless it returned). With a
+// log, every memory access of the run is noted in it.
+GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
+                        GuestAccessLog* log = nullptr);
 
-// What the INT instruction does: flags, return address, the vector's
-// handler from the vector table.
-GuestRun call_guest_interrupt(uint8_t number, CpuRegisters& registers, uint64_t budget);
+// What the INT instruction does once it has read the vector: flags and
+// return address pushed, then on at `handler`.
+//
+// The INTs that guest code raises go through the vector table, and the
+// stand-in's trap stubs (pc/interrupts.hpp) run natively wherever guest
+// code reaches them, by INT or by a far call that chains to an old vector.
+GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget,
+                              GuestAccessLog* log = nullptr);
 
 // Instructions emulated since start, over every call.
 uint64_t guest_instructions_total();

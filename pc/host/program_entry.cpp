@@ -1,5 +1,5 @@
-// The Linux process around a program: read the machine description, power
-// the stand-in PC on, start the console, run the program's steps.
+// The Linux process around a program: read the machine description, then
+// run the program on the stand-in PC; its exit code is the process's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/program.hpp"
-#include "pc/machine.hpp"
+#include "pc/host/program_run.hpp"
 
 namespace {
 
@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.message.c_str());
             return 2;
         }
-        description = *read;
+        description = std::move(*read);
     }
-    pc::power_on(std::move(description), std::vector<std::string>(argv + 1, argv + argc));
-    start_console();
-    program_main();
-    end_program();
+    const int exit_code =
+        pc::run_program(std::move(description), std::vector<std::string>(argv + 1, argv + argc), program_main);
+    std::fflush(nullptr);
+    return exit_code;
 }

@@ -1,19 +1,19 @@
 #pragma once
-// Setting the text screen up at power-on and putting it away at the end.
+// Setting the display up at power-on and putting it away at the end.
 #include "pc/description/machine_description.hpp"
 
 namespace pc {
 
-// Chooses the screen: the description's virtual one, else the host's
-// terminal when there is one, else a blank virtual 80 x 25 screen. Lays
-// its cells into video memory and its mode, size and cursor into the BIOS
-// data area.
+// Makes the machine's Display (see display.hpp).
 void start_text_screen(const MachineDescription& description);
 
-// Shows the hardware cursor where it stands, gives the terminal back, and
-// writes the snapshot file the description asks for.
-void stop_text_screen(const MachineDescription& description);
+// Ends it: the cursor shown where it stands, the terminal given back, the
+// snapshot file written.
+void stop_text_screen();
 
 bool text_screen_on_terminal();
+
+// Writes the screen as JSON (size, cursor, lines, attributes) to `path`.
+void write_screen_snapshot(const std::string& path);
 
 }  // namespace pc

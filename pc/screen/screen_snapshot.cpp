@@ -1,19 +1,15 @@
-// The end of the screen's run: the terminal given back, and the snapshot
-// file a description asks for.
+// The screen snapshot a description asks for, written at the end of a run.
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "pc/screen/cp437.hpp"
 #include "pc/screen/screen_setup.hpp"
-#include "pc/screen/terminal.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
-namespace {
-
-void write_snapshot(const std::string& path) {
+void write_screen_snapshot(const std::string& path) {
     const ScreenSize size = text_screen_size();
     uint8_t row = 0, column = 0;
     hardware_cursor(row, column);
@@ -36,18 +32,6 @@ void write_snapshot(const std::string& path) {
                                {"cursor", {row, column}}, {"lines", lines}, {"attributes", attributes}};
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << snapshot.dump(1) << "\n";
-}
-
-}  // namespace
-
-void stop_text_screen(const MachineDescription& description) {
-    show_hardware_cursor(true);
-    if (terminal::is_open()) {
-        uint8_t row = 0, column = 0;
-        hardware_cursor(row, column);
-        terminal::close_terminal(row, column);
-    }
-    if (description.screen && description.screen->snapshot) write_snapshot(*description.screen->snapshot);
 }
 
 }  // namespace pc

@@ -1,70 +1,48 @@
 #include "pc/screen/terminal.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <string>
+#include <fstream>
 
-#include "pc/screen/cp437.hpp"
+#include "pc/screen/terminal_capabilities.hpp"
 
 namespace pc::terminal {
 
 namespace {
 
-int terminal_fd = -1;
-termios saved_modes{};
-bool modes_saved = false;
+// How long the run waits at start for the cursor position, and how long
+// after the question an answer may still come and is then consumed.
+constexpr std::chrono::milliseconds answer_deadline{300};
+constexpr std::chrono::milliseconds late_answer_limit{1000};
 
-std::string pending;                 // bytes not yet sent
-int known_row = 0, known_column = 0;  // 0: the terminal's cursor is unknown
-int terminal_columns = 80;
-int current_attribute = -1;           // -1: unknown
-std::deque<uint8_t> typed_keys;       // keys read while waiting for other answers
+// What a signal handler needs to put the terminal back. A handler can
+// reach nothing else, so this one record is the process's, and it only
+// ever points at the open Terminal's copy; write() and tcsetattr() are
+// safe to call there.
+struct SignalRestore {
+    int fd = -1;
+    termios modes{};
+    char sequence[64] = "";
+    size_t length = 0;
+};
+SignalRestore signal_restore;
 
-// What a signal handler sends to put the terminal back; kept ready so the
-// handler only calls write() and tcsetattr(), both safe there.
-char restore_sequence[64] = "";
-size_t restore_length = 0;
-
-constexpr int query_deadline_ms = 300;
-
-void write_all(const char* bytes, size_t length) {
-    while (length > 0 && terminal_fd >= 0) {
-        const ssize_t put = write(terminal_fd, bytes, length);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd p{terminal_fd, POLLOUT, 0};
-                poll(&p, 1, 1000);
-                continue;
-            }
-            return;  // the terminal is gone: nothing more to show
-        }
-        bytes += put;
-        length -= size_t(put);
-    }
-}
-
-void prepare_restore_sequence(int row, int column) {
-    const int n = std::snprintf(restore_sequence, sizeof restore_sequence, "\x1b[0m\x1b[r\x1b[%d;%dH\x1b[?25h",
-                                row, column);
-    restore_length = n > 0 ? size_t(n) : 0;
-}
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 
 void restore_from_signal(int signal_number) {
-    if (terminal_fd >= 0) {
-        ssize_t ignored = write(terminal_fd, restore_sequence, restore_length);
+    if (signal_restore.fd >= 0) {
+        ssize_t ignored = ::write(signal_restore.fd, signal_restore.sequence, signal_restore.length);
         (void)ignored;
-        if (modes_saved) tcsetattr(terminal_fd, TCSANOW, &saved_modes);
+        tcsetattr(signal_restore.fd, TCSANOW, &signal_restore.modes);
     }
     signal(signal_number, SIG_DFL);
     raise(signal_number);
@@ -74,89 +52,55 @@ void catch_ending_signals() {
     struct sigaction action{};
     action.sa_handler = restore_from_signal;
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) sigaction(s, &action, nullptr);
+    for (int s : ending_signals) sigaction(s, &action, nullptr);
 }
 
 void release_ending_signals() {
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE}) signal(s, SIG_DFL);
+    for (int s : ending_signals) signal(s, SIG_DFL);
 }
 
-// Reads what is there within `timeout_ms`; false when nothing came.
-bool read_some(std::string& into, int timeout_ms) {
-    pollfd p{terminal_fd, POLLIN, 0};
-    const int ready = poll(&p, 1, timeout_ms);
-    if (ready <= 0) return false;
-    char buffer[64];
-    const ssize_t got = read(terminal_fd, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    into.append(buffer, size_t(got));
-    return true;
+// Standard output is the controlling terminal itself, not a file, pipe or
+// another terminal: only then is the terminal the PC's display.
+bool output_is_controlling_terminal() {
+    const pid_t session = tcgetsid(1);  // fails unless handle 1 is our controlling terminal
+    return session != -1 && session == getsid(0);
 }
 
-// Asks the terminal where its cursor is (ESC [ 6 n) and waits a short time
-// for the answer ESC [ row ; column R. Keys typed meanwhile are kept.
-bool query_cursor(int& row, int& column) {
-    write_all("\x1b[6n", 4);
-    std::string heard;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(query_deadline_ms);
-    while (true) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) break;
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-        if (!read_some(heard, left)) break;
-        const auto start = heard.rfind("\x1b[");
-        if (start == std::string::npos) continue;
-        const auto end = heard.find('R', start);
-        if (end == std::string::npos) continue;
-        int r = 0, c = 0;
-        if (std::sscanf(heard.c_str() + start, "\x1b[%d;%dR", &r, &c) == 2) {
-            for (size_t i = 0; i < start; ++i) typed_keys.push_back(uint8_t(heard[i]));
-            for (size_t i = end + 1; i < heard.size(); ++i) typed_keys.push_back(uint8_t(heard[i]));
-            row = r;
-            column = c;
-            return true;
-        }
-    }
-    for (char c : heard) typed_keys.push_back(uint8_t(c));
-    return false;
-}
-
-void move_to(int row, int column) {
-    if (row == known_row && column == known_column) return;
-    pending += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    known_row = row;
-    known_column = column;
-}
-
-void use_attribute(uint8_t attribute) {
-    if (current_attribute == attribute) return;
-    current_attribute = attribute;
-    if (attribute == 0x07) {
-        pending += "\x1b[0m";
-        return;
-    }
-    // The PC's colour numbers (blue = 1, red = 4) in the terminal's order (red = 1, blue = 4).
-    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    pending += "\x1b[0;";
-    if (attribute & 0x08) pending += "1;";
-    if (attribute & 0x80) pending += "5;";
-    pending += "3" + std::to_string(ansi[attribute & 7]) + ";4" + std::to_string(ansi[(attribute >> 4) & 7]) + "m";
+// Whether keys may be pushed back into the terminal's input: always on
+// kernels without the switch, else when it is on or we may administer the
+// system (the kernel's own rule for TIOCSTI).
+bool may_push_keys_back() {
+    std::ifstream legacy("/proc/sys/dev/tty/legacy_tiocsti");
+    int allowed = 1;
+    if (legacy >> allowed && allowed == 1) return true;
+    if (!legacy.is_open()) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    return data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32));
 }
 
 }  // namespace
 
-std::optional<TerminalGeometry> open_terminal() {
+std::unique_ptr<Terminal> Terminal::open_if_display() {
+    if (!output_is_controlling_terminal()) return nullptr;
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return nullptr;
     termios modes{};
     if (tcgetattr(fd, &modes) != 0) {
         close(fd);
-        return std::nullopt;
+        return nullptr;
     }
-    terminal_fd = fd;
-    saved_modes = modes;
-    modes_saved = true;
-    prepare_restore_sequence(1, 1);
+    const Capabilities capabilities = terminal_capabilities(fd);
+    return std::unique_ptr<Terminal>(
+        new Terminal(fd, modes, capabilities.addresses_cursor, capabilities.reports_cursor));
+}
+
+Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor)
+    : fd_(fd), saved_modes_(modes), addresses_cursor_(addresses_cursor), reports_cursor_(reports_cursor) {
+    signal_restore.fd = fd;
+    signal_restore.modes = modes;
+    signal_restore.length = 0;
     catch_ending_signals();
 
     termios raw = modes;
@@ -165,101 +109,171 @@ std::optional<TerminalGeometry> open_terminal() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &raw);
+    size_changed();
+}
 
-    TerminalGeometry geometry;
-    winsize size{};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        geometry.columns = size.ws_col;
-        geometry.rows = size.ws_row;
+Terminal::~Terminal() {
+    if (drawn_) {
+        const std::string back = std::string(signal_restore.sequence, signal_restore.length);
+        write_all(back.data(), back.size());
     }
-    terminal_columns = geometry.columns;
-    int row = 0, column = 0;
-    if (query_cursor(row, column)) {
-        geometry.cursor_row = row;
-        geometry.cursor_column = column;
-        known_row = row;
-        known_column = column;
-    }
-    return geometry;
-}
-
-bool is_open() { return terminal_fd >= 0; }
-
-void write_cell(int row, int column, uint8_t character, uint8_t attribute) {
-    move_to(row, column);
-    use_attribute(attribute);
-    pending += cp437_glyph(character);
-    // At the terminal's last column the cursor waits in a pending-wrap
-    // state whose position terminals disagree on: forget it.
-    if (column >= terminal_columns) known_row = known_column = 0;
-    else known_column = column + 1;
-}
-
-void scroll_region_up(int top, int bottom) {
-    use_attribute(0x07);  // the rows that come in take the current colours
-    pending += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[S\x1b[r";
-    known_row = known_column = 0;  // setting the region homes the cursor
-}
-
-void clear_row(int row, uint8_t attribute) {
-    move_to(row, 1);
-    use_attribute(attribute);
-    pending += "\x1b[2K";
-}
-
-void place_cursor(int row, int column) {
-    move_to(row, std::min(column, terminal_columns));
-    prepare_restore_sequence(row, std::min(column, terminal_columns));
-}
-
-void show_cursor(bool visible) { pending += visible ? "\x1b[?25h" : "\x1b[?25l"; }
-
-void flush() {
-    if (terminal_fd < 0) {
-        pending.clear();
-        return;
-    }
-    write_all(pending.data(), pending.size());
-    pending.clear();
-}
-
-bool key_waiting() {
-    if (!typed_keys.empty()) return true;
-    if (terminal_fd < 0) return false;
-    std::string heard;
-    if (!read_some(heard, 0)) return false;
-    for (char c : heard) typed_keys.push_back(uint8_t(c));
-    return !typed_keys.empty();
-}
-
-std::optional<uint8_t> read_key(bool wait) {
-    while (typed_keys.empty()) {
-        if (terminal_fd < 0) return std::nullopt;
-        std::string heard;
-        if (!read_some(heard, wait ? -1 : 0)) {
-            if (!wait) return std::nullopt;
-            pollfd p{terminal_fd, POLLIN, 0};
-            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return std::nullopt;
-            continue;
-        }
-        for (char c : heard) typed_keys.push_back(uint8_t(c));
-    }
-    const uint8_t key = typed_keys.front();
-    typed_keys.pop_front();
-    return key;
-}
-
-void close_terminal(int row, int column) {
-    if (terminal_fd < 0) return;
-    const int c = std::min(column, terminal_columns);
-    pending += "\x1b[0m\x1b[r";
-    pending += "\x1b[" + std::to_string(row) + ";" + std::to_string(c) + "H\x1b[?25h";
-    flush();
-    if (modes_saved) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
+    consume_late_answer();
+    hand_back_typed_keys();
+    tcsetattr(fd_, TCSADRAIN, &saved_modes_);
     release_ending_signals();
-    close(terminal_fd);
-    terminal_fd = -1;
-    modes_saved = false;
+    signal_restore.fd = -1;
+    close(fd_);
+}
+
+bool Terminal::size_changed() {
+    winsize now{};
+    if (ioctl(fd_, TIOCGWINSZ, &now) != 0 || now.ws_col == 0 || now.ws_row == 0) return false;
+    const TerminalSize size{now.ws_col, now.ws_row};
+    const bool changed = size.columns != size_.columns || size.rows != size_.rows;
+    size_ = size;
+    return changed;
+}
+
+void Terminal::draw_as_screen() {
+    drawn_ = true;
+    set_restore_cursor(1, 1);
+}
+
+void Terminal::set_restore_cursor(int row, int column) {
+    if (!drawn_) return;
+    const int n = std::snprintf(signal_restore.sequence, sizeof signal_restore.sequence,
+                                "\x1b[0m\x1b[r\x1b[%d;%dH\x1b[?25h", row, column);
+    signal_restore.length = n > 0 ? size_t(n) : 0;
+}
+
+void Terminal::write_all(const char* bytes, size_t length) {
+    while (length > 0 && !gone_) {
+        const ssize_t put = ::write(fd_, bytes, length);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                pollfd p{fd_, POLLOUT, 0};
+                poll(&p, 1, 1000);
+                continue;
+            }
+            gone_ = true;  // the terminal is gone: nothing more to show
+            return;
+        }
+        bytes += put;
+        length -= size_t(put);
+    }
+}
+
+void Terminal::write(std::string_view bytes) { write_all(bytes.data(), bytes.size()); }
+
+std::string_view Terminal::line_end() const {
+    const bool adds_carriage_return = (saved_modes_.c_oflag & OPOST) && (saved_modes_.c_oflag & ONLCR);
+    return adds_carriage_return ? "\n" : "\r\n";
+}
+
+// Reads what is there within `timeout_ms` (-1: for ever); false when
+// nothing came.
+bool Terminal::read_some(int timeout_ms) {
+    if (gone_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) return false;
+    if (ready <= 0) return false;
+    char buffer[256];
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got <= 0) {
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) gone_ = true;
+        return false;
+    }
+    typed_keys_.append(buffer, size_t(got));
+    return true;
+}
+
+// Takes the answer ESC [ row ; column R out of the bytes read so far.
+bool Terminal::take_answer(int& row, int& column) {
+    for (size_t start = typed_keys_.find("\x1b["); start != std::string::npos;
+         start = typed_keys_.find("\x1b[", start + 1)) {
+        int r = 0, c = 0, length = 0;
+        if (std::sscanf(typed_keys_.c_str() + start, "\x1b[%d;%dR%n", &r, &c, &length) == 2 && length > 0) {
+            typed_keys_.erase(start, size_t(length));
+            row = r;
+            column = c;
+            answer_due_.reset();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::pair<int, int>> Terminal::cursor_position() {
+    if (!reports_cursor_ || gone_) return std::nullopt;
+    // Keys typed ahead would be read with the answer: they stay for the
+    // shell, and the position stays unknown.
+    int waiting = 0;
+    if (ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) return std::nullopt;
+    write_all("\x1b[6n", 4);
+    const auto asked = std::chrono::steady_clock::now();
+    answer_due_ = asked + late_answer_limit;
+    int row = 0, column = 0;
+    while (!take_answer(row, column)) {
+        const auto left = asked + answer_deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+        read_some(int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+        if (gone_) return std::nullopt;
+    }
+    return std::make_pair(row, column);
+}
+
+// An answer still due is waited for, within its limit, and dropped.
+void Terminal::consume_late_answer() {
+    int row = 0, column = 0;
+    while (answer_due_ && !take_answer(row, column)) {
+        const auto left = *answer_due_ - std::chrono::steady_clock::now();
+        if (left <= std::chrono::milliseconds(0) || gone_) break;
+        read_some(int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+    }
+    answer_due_.reset();
+}
+
+// Keys the run read but did not use go back into the terminal's input,
+// ahead of those still queued there, for the shell to read next.
+void Terminal::hand_back_typed_keys() {
+    if (typed_keys_.empty() || gone_ || !may_push_keys_back()) return;
+    while (read_some(0)) {
+    }
+    for (const char key : typed_keys_)
+        if (ioctl(fd_, TIOCSTI, &key) != 0) break;
+    typed_keys_.clear();
+}
+
+bool Terminal::key_waiting() {
+    int row = 0, column = 0;
+    read_some(0);
+    if (answer_due_) take_answer(row, column);
+    return !typed_keys_.empty();
+}
+
+std::optional<uint8_t> Terminal::read_key(std::optional<std::chrono::milliseconds> timeout) {
+    int row = 0, column = 0;
+    const auto until = timeout ? std::chrono::steady_clock::now() + *timeout : std::chrono::steady_clock::time_point::max();
+    while (true) {
+        if (answer_due_) take_answer(row, column);
+        if (!typed_keys_.empty()) break;
+        if (gone_) return std::nullopt;
+        int wait_ms = -1;
+        if (timeout) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+            wait_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+        }
+        if (!read_some(wait_ms)) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) gone_ = true;
+        }
+    }
+    const uint8_t key = uint8_t(typed_keys_.front());
+    typed_keys_.erase(0, 1);
+    return key;
 }
 
 }  // namespace pc::terminal

@@ -1,38 +1,84 @@
 #pragma once
-// The host's terminal as the PC's text screen: raw modes while a program
-// runs, cells written through as they change, and the terminal put back
-// as it was when the run ends, however it ends.
+// The user's terminal while a program runs: opened only when standard
+// output is the controlling terminal, in raw modes for the run, and given
+// back as it was when the run ends, however it ends: modes, scroll region,
+// colours, cursor, and the keys typed ahead that the run read but did not
+// use.
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include <termios.h>
 
 namespace pc::terminal {
 
-struct TerminalGeometry {
+struct TerminalSize {
     int columns = 80;
     int rows = 25;
-    // 1-based position the terminal reported; empty when it did not answer.
-    std::optional<int> cursor_row, cursor_column;
 };
 
-// Opens the controlling terminal, saves its modes and switches echo, line
-// editing and signal keys off. Empty when there is no controlling terminal.
-std::optional<TerminalGeometry> open_terminal();
-bool is_open();
+class Terminal {
+public:
+    // Empty when standard output is not the controlling terminal: a file,
+    // a pipe, another terminal, or no terminal at all.
+    static std::unique_ptr<Terminal> open_if_display();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
 
-void write_cell(int row, int column, uint8_t character, uint8_t attribute);
-void scroll_region_up(int top, int bottom);
-void clear_row(int row, uint8_t attribute);
-void place_cursor(int row, int column);
-void show_cursor(bool visible);
-void flush();
+    // Whether its terminfo entry can address the cursor; a terminal that
+    // cannot (TERM=dumb) gets plain lines only.
+    bool addresses_cursor() const { return addresses_cursor_; }
+    TerminalSize size() const { return size_; }
+    // Reads the size again; true when it changed since the last look.
+    bool size_changed();
 
-// Keys typed on the terminal: whether one is waiting, and the next one
-// (waiting for it when `wait` is set). Empty when none.
-bool key_waiting();
-std::optional<uint8_t> read_key(bool wait);
+    // Asks where the cursor stands (1-based row and column); empty when the
+    // terminal does not say so in time, cannot, or has keys waiting that
+    // the question would be read with.
+    std::optional<std::pair<int, int>> cursor_position();
 
-// Puts modes, scroll region, colours and cursor back; the cursor goes to
-// the given 1-based position. Safe to call more than once.
-void close_terminal(int row, int column);
+    void write(std::string_view bytes);
+    // What ends a line of plain text there: LF where the terminal's own
+    // output processing makes it CR LF, else CR LF.
+    std::string_view line_end() const;
+
+    // Keys: whether one is waiting, and the next one within `timeout` (for
+    // ever when empty). Empty when none came or the terminal is gone.
+    bool key_waiting();
+    std::optional<uint8_t> read_key(std::optional<std::chrono::milliseconds> timeout);
+    bool gone() const { return gone_; }
+
+    // The terminal is drawn on as a screen: at the end, however the run
+    // ends, it gets its scroll region, colours and a visible cursor back,
+    // the cursor at the 1-based place last set here.
+    void draw_as_screen();
+    void set_restore_cursor(int row, int column);
+
+private:
+    Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor);
+    bool read_some(int timeout_ms);
+    bool take_answer(int& row, int& column);
+    void consume_late_answer();
+    void hand_back_typed_keys();
+    void write_all(const char* bytes, size_t length);
+
+    int fd_;
+    termios saved_modes_;
+    bool addresses_cursor_;
+    bool reports_cursor_;
+    TerminalSize size_;
+    bool gone_ = false;
+    bool drawn_ = false;
+    std::string typed_keys_;  // read with other answers, not yet used
+    // A position query sent and not answered yet: its answer is consumed
+    // wherever it turns up, never left for the shell.
+    std::optional<std::chrono::steady_clock::time_point> answer_due_;
+};
 
 }  // namespace pc::terminal

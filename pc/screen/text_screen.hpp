@@ -1,9 +1,12 @@
 #pragma once
-// The colour text screen: its cells are the video memory at B800:0000
-// (character, then attribute), its mode, size and cursor live in the BIOS
-// data area. What the console layer writes here is mirrored at once onto
-// the host terminal when the screen is the terminal.
+// The colour text screen. Its whole state is in the PC's memory: the cells
+// at B800:0000 (character, then attribute), mode, size, cursor position
+// and cursor shape in the BIOS data area. Whoever writes the screen (the
+// console device, DOS's teletype, a video ROM) writes there; the display
+// shows what is there.
 #include <cstdint>
+
+#include "pc/description/machine_description.hpp"
 
 namespace pc {
 
@@ -12,9 +15,12 @@ struct ScreenSize {
     uint8_t rows = 25;
 };
 
+// The mode, size, cursor and cells of a screen at power-on.
+void lay_text_screen(const ScreenDescription& screen);
+
 ScreenSize text_screen_size();
 
-// Rows and columns are 1-based.
+// Rows and columns are 1-based; cells outside the screen are ignored.
 void put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute);
 uint8_t cell_character(uint8_t row, uint8_t column);
 uint8_t cell_attribute(uint8_t row, uint8_t column);
@@ -25,12 +31,11 @@ void scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute);
 // Blanks rows top..bottom across the full width.
 void clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute);
 
-// The hardware cursor (also kept in the BIOS data area).
+// The hardware cursor: page 0's position in the BIOS data area, and its
+// shape there (a start line with bit 5 set hides it, as on a VGA).
 void set_hardware_cursor(uint8_t row, uint8_t column);
 void hardware_cursor(uint8_t& row, uint8_t& column);
 void show_hardware_cursor(bool visible);
-
-// Sends whatever the terminal still needs to show the cells and cursor.
-void present_screen();
+bool hardware_cursor_visible();
 
 }  // namespace pc

@@ -41,9 +41,16 @@ inline std::optional<std::string> dosattrib_of(const std::string& path) {
     return std::string(value, size_t(got));
 }
 
+// Linux lets a normal user set a user attribute only on a file it may
+// write: the owner's write bit is lent for the moment of the write.
 inline void set_dosattrib(const std::string& path, const std::string& value) {
-    if (setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0)
-        throw std::runtime_error("cannot set user.DOSATTRIB on " + path);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot stat " + path);
+    const bool lend = geteuid() != 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR);
+    if (lend) chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+    const bool done = setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) == 0;
+    if (lend) chmod(path.c_str(), info.st_mode & 07777);
+    if (!done) throw std::runtime_error("cannot set user.DOSATTRIB on " + path);
 }
 
 // Nanoseconds of the inode's last change: unchanged when nothing was written.

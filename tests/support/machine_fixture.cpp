@@ -1,36 +1,42 @@
 #include "support/machine_fixture.hpp"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "common/console.hpp"
 #include "pc/dos/console_device.hpp"
-#include "pc/machine.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace q7test {
 
-namespace {
-[[noreturn]] void throw_program_ended(int exit_code) { throw ProgramEnded{exit_code}; }
-}  // namespace
-
-void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments) {
+pc::MachineDescription test_description(const std::string& description_json) {
     auto json = nlohmann::json::parse(description_json);
     if (!json.contains("screen")) json["screen"] = nlohmann::json::object();
     pc::DescriptionError error;
     auto description = pc::parse_machine_description(json.dump(), "test", error);
-    // An exception, not an assertion: it stops the test, not only this helper.
-    if (!description) throw std::invalid_argument("the test's machine description is refused: " + error.message);
+    if (!description) throw std::runtime_error(error.message);
+    return std::move(*description);
+}
+
+void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments) {
+    machine_.reset();
     stream.clear();
     pc::dos::capture_host_output(&stream);
-    pc::set_power_off_hook(throw_program_ended);
-    pc::power_on(*description, arguments);
+    machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments);
     start_console();
 }
 
+int MachineFixture::run_steps(void (*steps)()) {
+    try {
+        steps();
+        end_program();
+    } catch (const pc::ProgramEnd& end) {
+        return end.exit_code;
+    }
+}
+
 void MachineFixture::TearDown() {
+    machine_.reset();
     pc::dos::capture_host_output(nullptr);
-    pc::set_power_off_hook(nullptr);
 }
 
 std::string MachineFixture::screen_row(int row) const {

@@ -1,33 +1,45 @@
 #pragma once
 // Powers the stand-in PC on inside the test process, over a virtual screen,
-// with the console started as a program would have it. end_program and
-// raise_error throw ProgramEnded instead of ending the process.
+// with the console started as a program would have it. A program's end
+// (end_program, raise_error) unwinds as pc::ProgramEnd, which a test
+// catches, or lets run_steps catch.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/machine.hpp"
 
 namespace q7test {
 
-struct ProgramEnded {
-    int exit_code;
-};
+using ProgramEnded = pc::ProgramEnd;
+
+// The description as JSON, with a virtual screen added when it has none.
+pc::MachineDescription test_description(const std::string& description_json);
 
 class MachineFixture : public ::testing::Test {
 protected:
     void TearDown() override;
 
     // Powers on with the description given as JSON (a virtual screen is
-    // added when it has none) and starts the console.
+    // added when it has none) and starts the console. A machine made by an
+    // earlier boot is torn down first.
     void boot(const std::string& description_json = "{}", const std::vector<std::string>& arguments = {});
+
+    // Runs program steps on the booted machine to their end; the exit code,
+    // as the process would have it (steps that return end as end_program).
+    static int run_steps(void (*steps)());
 
     // Row `row` of the screen as text (1-based), trailing blanks kept.
     std::string screen_row(int row) const;
     void cursor(int& row, int& column) const;
 
     std::string stream;  // what the program wrote to standard output
+
+private:
+    std::unique_ptr<pc::Machine> machine_;
 };
 
 }  // namespace q7test

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -78,8 +80,46 @@ void PtyTerminal::show(const std::string& bytes) { vterm_input_write(vt_, bytes.
 
 void PtyTerminal::answer(const char* bytes, size_t length) {
     if (!answers_ || master_ < 0) return;
-    ssize_t put = write(master_, bytes, length);
-    (void)put;
+    due_answers_.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(answer_delay_ms_),
+                              keys_before_answer_ + std::string(bytes, length));
+    keys_before_answer_.clear();
+    send_due_answers();
+}
+
+void PtyTerminal::send_due_answers() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!due_answers_.empty() && due_answers_.front().first <= now) {
+        ssize_t put = write(master_, due_answers_.front().second.data(), due_answers_.front().second.size());
+        (void)put;
+        due_answers_.erase(due_answers_.begin());
+    }
+}
+
+void PtyTerminal::resize(int rows, int columns) {
+    vterm_set_size(vt_, rows, columns);
+    winsize size{};
+    size.ws_row = uint16_t(rows);
+    size.ws_col = uint16_t(columns);
+    ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the foreground group
+}
+
+std::string PtyTerminal::unread_input() {
+    const int slave = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0) return "";
+    // Without line editing, everything queued is readable at once.
+    termios modes{};
+    tcgetattr(slave, &modes);
+    termios raw = modes;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &raw);
+    std::string input;
+    char buffer[256];
+    for (ssize_t got; (got = read(slave, buffer, sizeof buffer)) > 0;) input.append(buffer, size_t(got));
+    tcsetattr(slave, TCSANOW, &modes);
+    close(slave);
+    return input;
 }
 
 void PtyTerminal::start(const std::string& program, const std::vector<std::string>& arguments,
@@ -92,6 +132,7 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
     }
     const std::string executable = std::string(Q7_BIN_DIR) + "/" + program;
     const std::string slave_name = ptsname(master_);
+    slave_name_ = slave_name;
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
@@ -109,6 +150,8 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
             close(file);
         }
         if (output_closed) close(1);
+        if (terminal_type_.empty()) unsetenv("TERM");
+        else setenv("TERM", terminal_type_.c_str(), 1);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};
@@ -127,6 +170,8 @@ void PtyTerminal::type(const std::string& keys) {
 void PtyTerminal::send_signal(int signal_number) { kill(child_, signal_number); }
 
 bool PtyTerminal::pump(int timeout_ms) {
+    send_due_answers();
+    if (!due_answers_.empty()) timeout_ms = std::min(timeout_ms, 5);
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
     char buffer[4096];
@@ -156,7 +201,8 @@ int PtyTerminal::wait_for_exit(int timeout_ms) {
         pump(20);
         int status = 0;
         if (waitpid(child_, &status, WNOHANG) == child_) {
-            while (pump(50)) {
+            // A slow terminal's answers still come after the program ended.
+            while (pump(50) || !due_answers_.empty()) {
             }
             exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exit_code_;

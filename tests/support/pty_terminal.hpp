@@ -4,6 +4,7 @@
 // reads back cells, cursor and modes.
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ class PtyTerminal {
 public:
     // `answers_queries`: whether the terminal replies to ESC [ 6 n.
     PtyTerminal(int rows, int columns, bool answers_queries = true);
+    // Replies come this long after the question (a slow line).
+    void set_answer_delay_ms(int delay) { answer_delay_ms_ = delay; }
+    // Keys the user types just as the first question comes: they reach the
+    // program right before its answer.
+    void set_keys_before_answer(const std::string& keys) { keys_before_answer_ = keys; }
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -29,8 +35,16 @@ public:
     void start(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& description_json = "", const std::string& output_path = "",
                bool output_closed = false);
+    // The terminal type the program finds in TERM (before start).
+    void set_terminal_type(const std::string& type) { terminal_type_ = type; }
     void type(const std::string& keys);
     void send_signal(int signal_number);
+    // The terminal takes a new size, as when its window is dragged; the
+    // program's process group gets SIGWINCH.
+    void resize(int rows, int columns);
+    // What is left in the terminal's input for whoever reads next (the
+    // shell): every byte typed or answered that the program did not take.
+    std::string unread_input();
 
     // Pumps output until `text` is on the screen; false after the timeout.
     bool wait_for_text(const std::string& text, int timeout_ms = 5000);
@@ -50,11 +64,18 @@ public:
 
 private:
     bool pump(int timeout_ms);
+    void send_due_answers();
 
     ::VTerm* vt_ = nullptr;
     int master_ = -1;
     int child_ = -1;
     bool answers_;
+    std::string terminal_type_ = "xterm-256color";
+    int answer_delay_ms_ = 0;
+    std::string keys_before_answer_;
+    std::string slave_name_;
+    // Replies held back by the delay: when each is due, and its bytes.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> due_answers_;
     bool cursor_visible_ = true;
     std::string received_;
     int exit_code_ = -1;

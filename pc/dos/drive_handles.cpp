@@ -1,0 +1,52 @@
+#include "pc/dos/drive_handles.hpp"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+
+namespace pc::dos {
+
+namespace {
+
+// A rename elsewhere on the filesystem during a confined lookup that
+// climbs with ".." makes the kernel answer EAGAIN rather than risk a
+// wrong answer; a few tries get through ordinary traffic.
+constexpr int lookup_tries = 8;
+
+}  // namespace
+
+std::string relative_path(const std::vector<std::string>& components) {
+    if (components.empty()) return ".";
+    std::string path;
+    for (const std::string& name : components) {
+        if (!path.empty()) path += '/';
+        path += name;
+    }
+    return path;
+}
+
+std::string relative_path(const std::vector<std::string>& components, const std::string& last) {
+    if (components.empty()) return last;
+    return relative_path(components) + "/" + last;
+}
+
+int open_in_drive(const Drive& drive, const std::string& relative, int flags) {
+    if (!drive.confined) return openat(drive.handle.get(), relative.c_str(), flags | O_CLOEXEC);
+    open_how how{};
+    how.flags = uint64_t(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < lookup_tries; ++attempt) {
+        const long fd = syscall(SYS_openat2, drive.handle.get(), relative.c_str(), &how, sizeof how);
+        if (fd >= 0) return int(fd);
+        if (errno != EAGAIN) return -1;
+    }
+    return -1;
+}
+
+std::string handle_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::string handle_path(int fd, const std::string& name) { return handle_path(fd) + "/" + name; }
+
+}  // namespace pc::dos

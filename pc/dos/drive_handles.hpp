@@ -1,0 +1,34 @@
+#pragma once
+// Opening things inside a drive through the handle of its root directory.
+// A mapped drive is confined: the kernel resolves every component, links
+// included, beneath the root and refuses what would lead outside it at
+// the moment of the call, whatever is renamed meanwhile. The built-in C:
+// is the host's root, where links resolve as the host resolves them.
+#include <string>
+#include <vector>
+
+#include "pc/dos/unique_fd.hpp"
+
+namespace pc::dos {
+
+struct Drive {
+    std::string root;        // the host directory as given
+    UniqueFd handle;         // its directory, opened once at start
+    bool confined = true;    // false for the host's root
+};
+
+// The host names below the root joined with "/"; "." for the root itself.
+std::string relative_path(const std::vector<std::string>& components);
+std::string relative_path(const std::vector<std::string>& components, const std::string& last);
+
+// openat2 beneath the drive's root (or a plain openat on the host's root);
+// -1 with errno set when it cannot be opened.
+int open_in_drive(const Drive& drive, const std::string& relative, int flags);
+
+// "/proc/self/fd/N" or "/proc/self/fd/N/name": the object behind a handle
+// for the calls that take no handle (extended attributes of an entry, the
+// mode of a handle opened only as a path).
+std::string handle_path(int fd);
+std::string handle_path(int fd, const std::string& name);
+
+}  // namespace pc::dos

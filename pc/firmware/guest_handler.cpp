@@ -1,0 +1,41 @@
+#include "pc/firmware/guest_handler.hpp"
+
+#include <cstdio>
+
+#include "pc/firmware/video_screen_guard.hpp"
+
+namespace pc::firmware {
+
+namespace {
+
+std::string hex(unsigned value, int digits) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+}  // namespace
+
+std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
+    const std::string where = " at " + hex(run.cs, 4) + ":" + hex(run.ip, 4);
+    switch (run.stop) {
+        case GuestStop::Returned: return "";
+        case GuestStop::OutOfBudget:
+            return "stopped after " + std::to_string(budget) + " instructions without returning" + where;
+        case GuestStop::Fault: return "processor exception " + hex(run.fault, 2) + "h" + where;
+        case GuestStop::NoEmulator: return "no x86 emulator in this build";
+    }
+    return "stopped";
+}
+
+std::string run_guest_interrupt_handler(FarPointer handler, CpuRegisters& registers) {
+    const ScreenState before = save_screen_state();
+    const GuestRun run = call_guest_interrupt(handler, registers, guest_call_budget);
+    std::string failure = describe_guest_stop(run, guest_call_budget);
+    // What the handler wrote to the screen stays there for the display to
+    // show; a handler that did not come back leaves the screen as it was.
+    if (!failure.empty()) restore_screen_state(before);
+    return failure;
+}
+
+}  // namespace pc::firmware

@@ -1,0 +1,127 @@
+#include "pc/firmware/video_rom_snapshot_source.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pc::firmware {
+
+namespace {
+
+std::span<const uint8_t> bytes_of(const SnapshotTable& table, const SnapshotRun& run) {
+    return table.pool.subspan(run.pool_offset, run.size);
+}
+
+bool same_runs(const SnapshotTable& a, uint32_t a_first, uint32_t a_count, const SnapshotTable& b,
+               uint32_t b_first, uint32_t b_count) {
+    if (a_count != b_count) return false;
+    for (uint32_t i = 0; i < a_count; ++i) {
+        const SnapshotRun& x = a.runs[a_first + i];
+        const SnapshotRun& y = b.runs[b_first + i];
+        if (x.address != y.address || !std::ranges::equal(bytes_of(a, x), bytes_of(b, y))) return false;
+    }
+    return true;
+}
+
+bool same_ports(const SnapshotTable& a, uint32_t a_offset, const SnapshotTable& b, uint32_t b_offset) {
+    return std::ranges::equal(a.pool.subspan(a_offset, video_port_state_size),
+                              b.pool.subspan(b_offset, video_port_state_size));
+}
+
+bool same_call(const SnapshotTable& a, const SnapshotCall& x, const SnapshotTable& b, const SnapshotCall& y) {
+    const auto registers = [](const CpuRegisters& r) {
+        return std::array{r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es};
+    };
+    return x.entry == y.entry && registers(x.registers_in) == registers(y.registers_in) &&
+           registers(x.registers_out) == registers(y.registers_out) && x.image_start == y.image_start &&
+           x.image_size == y.image_size && x.image_before == y.image_before && x.image_after == y.image_after &&
+           same_ports(a, x.ports_before, b, y.ports_before) && same_ports(a, x.ports_after, b, y.ports_after) &&
+           same_runs(a, x.first_input, x.input_count, b, y.first_input, y.input_count) &&
+           same_runs(a, x.first_output, x.output_count, b, y.first_output, y.output_count);
+}
+
+uint32_t copy_bytes(SnapshotRecording& into, std::span<const uint8_t> bytes) {
+    const uint32_t offset = uint32_t(into.pool.size());
+    into.pool.insert(into.pool.end(), bytes.begin(), bytes.end());
+    return offset;
+}
+
+uint32_t copy_runs(SnapshotRecording& into, const SnapshotTable& from, uint32_t first, uint32_t count) {
+    const uint32_t at = uint32_t(into.runs.size());
+    for (const SnapshotRun& run : from.runs.subspan(first, count))
+        into.runs.push_back({run.address, copy_bytes(into, bytes_of(from, run)), run.size});
+    return at;
+}
+
+std::string hex(uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llX", digits, (unsigned long long)value);
+    return text;
+}
+
+std::string registers_source(const CpuRegisters& r) {
+    std::string text = "{";
+    for (const uint16_t word : {r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es})
+        text += hex(word, 4) + ", ";
+    return text + "}";
+}
+
+std::string digest_source(const ImageDigest& digest) {
+    std::string text = "{";
+    for (const uint8_t byte : digest) text += hex(byte, 2) + ",";
+    return text + "}";
+}
+
+}  // namespace
+
+void merge_recording(SnapshotRecording& into, const SnapshotRecording& from) {
+    const SnapshotTable source = from.table();
+    for (const SnapshotCall& call : from.calls) {
+        const SnapshotTable known = into.table();
+        if (std::ranges::any_of(known.calls, [&](const SnapshotCall& c) { return same_call(known, c, source, call); }))
+            continue;
+        SnapshotCall copy = call;
+        copy.ports_before = copy_bytes(into, source.pool.subspan(call.ports_before, video_port_state_size));
+        copy.ports_after = copy_bytes(into, source.pool.subspan(call.ports_after, video_port_state_size));
+        copy.first_input = copy_runs(into, source, call.first_input, call.input_count);
+        copy.first_output = copy_runs(into, source, call.first_output, call.output_count);
+        into.calls.push_back(copy);
+    }
+}
+
+std::string snapshot_source(const SnapshotRecording& recording) {
+    std::string text =
+        "// Made at build time by make_video_rom_snapshots from the video ROM images\n"
+        "// it ran; not to be edited.\n"
+        "#include \"pc/firmware/video_rom_snapshot.hpp\"\n\n"
+        "namespace pc::firmware {\n\n";
+    if (recording.calls.empty()) {
+        return text + "SnapshotTable built_in_video_rom_snapshots() { return {}; }\n\n}  // namespace pc::firmware\n";
+    }
+    text += "namespace {\n\nconstexpr uint8_t pool[] = {";
+    for (size_t i = 0; i < recording.pool.size(); ++i)
+        text += (i % 24 ? "" : "\n") + hex(recording.pool[i], 2) + ",";
+    text += "\n};\n\nconstexpr SnapshotRun runs[] = {\n";
+    for (const SnapshotRun& run : recording.runs)
+        text += "    {" + hex(run.address, 5) + ", " + std::to_string(run.pool_offset) + ", " +
+                std::to_string(run.size) + "},\n";
+    text += "};\n\nconstexpr SnapshotCall calls[] = {\n";
+    for (const SnapshotCall& call : recording.calls) {
+        text += "    {{" + std::string(call.entry.interrupt ? "true" : "false") + ", " + hex(call.entry.segment, 4) +
+                ", " + hex(call.entry.offset, 4) + "},\n";
+        text += "     " + registers_source(call.registers_in) + ",\n";
+        text += "     " + registers_source(call.registers_out) + ",\n";
+        text += "     " + hex(call.image_start, 5) + ", " + std::to_string(call.image_size) + ",\n";
+        text += "     " + digest_source(call.image_before) + ",\n";
+        text += "     " + digest_source(call.image_after) + ",\n";
+        text += "     " + std::to_string(call.ports_before) + ", " + std::to_string(call.ports_after) + ", " +
+                std::to_string(call.first_input) + ", " + std::to_string(call.input_count) + ", " +
+                std::to_string(call.first_output) + ", " + std::to_string(call.output_count) + ", " +
+                std::to_string(call.instructions) + "},\n";
+    }
+    text += "};\n\n}  // namespace\n\n"
+            "SnapshotTable built_in_video_rom_snapshots() { return {calls, runs, pool}; }\n\n"
+            "}  // namespace pc::firmware\n";
+    return text;
+}
+
+}  // namespace pc::firmware

@@ -1,0 +1,93 @@
+#include "pc/screen/display.hpp"
+
+#include <algorithm>
+
+#include "pc/layout.hpp"
+#include "pc/screen/screen_setup.hpp"
+#include "pc/screen/text_screen.hpp"
+
+namespace pc {
+
+namespace {
+
+// The running machine's display. It lives here until the machine object
+// holds it; start_text_screen and stop_text_screen make and end it.
+std::optional<Display> machine_display;
+
+constexpr std::chrono::milliseconds resize_look{200};  // how often a key wait looks at the size
+
+}  // namespace
+
+Display::Display(const MachineDescription& description) {
+    ScreenDescription screen;  // 80 x 25, cursor at row 1, column 1
+    if (description.screen) {
+        screen = *description.screen;
+        snapshot_path_ = description.screen->snapshot;
+    } else if ((terminal_ = terminal::Terminal::open_if_display())) {
+        const terminal::TerminalSize size = terminal_->size();
+        const bool as_screen =
+            terminal_->addresses_cursor() && size.columns >= 40 && size.rows >= fewest_screen_rows;
+        if (as_screen) {
+            screen.columns = size.columns >= 80 ? 80 : 40;
+            const int most_rows = std::min(255, int(layout::text_screen_bytes / (2 * screen.columns)));
+            screen.rows = std::min(size.rows, most_rows);
+            const auto position = terminal_->cursor_position();
+            // Without an answer, the cursor is taken to stand on the last
+            // row, where a shell prompt usually is.
+            screen.cursor_row = std::min(position ? position->first : screen.rows, screen.rows);
+            screen.cursor_column = position ? std::min(position->second, screen.columns) : 1;
+            presenter_.emplace(*terminal_, position ? position->first : size.rows);
+        } else {
+            lines_.emplace(*terminal_);
+        }
+    }
+    lay_text_screen(screen);
+}
+
+Display::~Display() {
+    show_hardware_cursor(true);
+    present();
+    lines_.reset();
+    presenter_.reset();
+    terminal_.reset();
+    if (snapshot_path_) write_screen_snapshot(*snapshot_path_);
+}
+
+void Display::before_scroll(uint8_t top, uint8_t bottom) {
+    if (presenter_) presenter_->before_scroll(top, bottom);
+    if (lines_) lines_->before_scroll(top, bottom);
+}
+
+void Display::rows_cleared(uint8_t top, uint8_t bottom) {
+    if (presenter_) presenter_->rows_cleared(top, bottom);
+}
+
+void Display::present() {
+    if (presenter_) presenter_->present();
+    if (lines_) lines_->present();
+}
+
+bool Display::key_waiting() { return terminal_ && terminal_->key_waiting(); }
+
+std::optional<uint8_t> Display::read_key() {
+    if (!terminal_) return std::nullopt;
+    present();
+    while (true) {
+        if (const auto key = terminal_->read_key(resize_look)) return key;
+        if (terminal_->gone()) return std::nullopt;
+        if (terminal_->size_changed() && presenter_) presenter_->redraw();
+    }
+}
+
+Display& display() { return *machine_display; }
+
+void start_text_screen(const MachineDescription& description) {
+    machine_display.reset();
+    machine_display.emplace(description);
+}
+
+void stop_text_screen() { machine_display.reset(); }
+
+bool text_screen_on_terminal() { return machine_display && machine_display->on_terminal(); }
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+#include "pc/screen/line_stream.hpp"
+
+#include "pc/screen/cp437.hpp"
+#include "pc/screen/text_screen.hpp"
+
+namespace pc {
+
+// Writes the cells from the stream's place up to (row, column), not
+// including it; whole rows lose their trailing blanks and end in CR LF.
+void LineStream::write_up_to(int row, int column) {
+    const ScreenSize size = text_screen_size();
+    std::string out;
+    while (row_ < row || (row_ == row && column_ < column)) {
+        const int last = row_ < row ? size.columns : column - 1;
+        int end = last;
+        if (row_ < row)
+            while (end >= column_ && cell_character(uint8_t(row_), uint8_t(end)) == ' ') --end;
+        for (int c = column_; c <= end; ++c) out += cp437_glyph(cell_character(uint8_t(row_), uint8_t(c)));
+        if (row_ < row) {
+            out += terminal_.line_end();
+            ++row_;
+            column_ = 1;
+        } else {
+            column_ = column;
+        }
+    }
+    if (!out.empty()) terminal_.write(out);
+}
+
+void LineStream::before_scroll(uint8_t top, uint8_t bottom) {
+    if (row_ < top || row_ > bottom) return;
+    // The top row leaves the screen: what is left of it is written first.
+    if (row_ == top) write_up_to(top + 1, 1);
+    if (row_ > top) --row_;
+}
+
+void LineStream::present() {
+    uint8_t row = 1, column = 1;
+    hardware_cursor(row, column);
+    if (row < row_ || (row == row_ && column < column_)) {
+        // The cursor went back (a clear, a move up): the stream goes on from
+        // a fresh line at the cursor's place.
+        if (column_ > 1) terminal_.write(terminal_.line_end());
+        row_ = row;
+        column_ = 1;
+        if (column > 1) column_ = column;  // what lies before it on the row was written or is not new
+        return;
+    }
+    write_up_to(row, column);
+}
+
+}  // namespace pc

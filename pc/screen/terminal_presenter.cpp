@@ -1,0 +1,190 @@
+#include "pc/screen/terminal_presenter.hpp"
+
+#include <algorithm>
+
+#include "pc/screen/cp437.hpp"
+#include "pc/screen/text_screen.hpp"
+
+namespace pc {
+
+namespace {
+constexpr uint8_t plain_attribute = 0x07;
+}
+
+TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, int start_row) : terminal_(terminal) {
+    const terminal::TerminalSize size = terminal.size();
+    rows_ = size.rows;
+    columns_ = size.columns;
+    shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+    row_state_.assign(size_t(rows_), RowState::Unverified);
+    terminal.draw_as_screen();
+    for (int row = 0; row < std::min(start_row, rows_); ++row) row_state_[size_t(row)] = RowState::Foreign;
+}
+
+void TerminalPresenter::move_to(int row, int column) {
+    if (row == known_row_ && column == known_column_) return;
+    out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    known_row_ = row;
+    known_column_ = column;
+}
+
+void TerminalPresenter::use_attribute(uint8_t attribute) {
+    if (attribute_ == attribute) return;
+    attribute_ = attribute;
+    if (attribute == plain_attribute) {
+        out_ += "\x1b[0m";
+        return;
+    }
+    // The PC's colour numbers (blue = 1, red = 4) in the terminal's order (red = 1, blue = 4).
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    out_ += "\x1b[0;";
+    if (attribute & 0x08) out_ += "1;";
+    if (attribute & 0x80) out_ += "5;";
+    out_ += "3" + std::to_string(ansi[attribute & 7]) + ";4" + std::to_string(ansi[(attribute >> 4) & 7]) + "m";
+}
+
+void TerminalPresenter::write_cell(int row, int column, Cell cell) {
+    move_to(row, column);
+    use_attribute(cell.attribute);
+    out_ += cp437_glyph(cell.character);
+    shown_[size_t(row - 1)][size_t(column - 1)] = cell;
+    // At the terminal's last column the cursor waits in a pending-wrap
+    // state whose position terminals disagree on: forget it.
+    if (column >= columns_) known_row_ = known_column_ = 0;
+    else known_column_ = column + 1;
+}
+
+void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom) { scrolls_.emplace_back(top, bottom); }
+
+// The device's scrolls, in order, with what the terminal shows in those
+// rows. New rows come in blank in plain colours.
+void TerminalPresenter::send_scrolls() {
+    for (size_t i = 0; i < scrolls_.size();) {
+        const auto [top, last] = scrolls_[i];
+        size_t count = 1;
+        while (i + count < scrolls_.size() && scrolls_[i + count] == scrolls_[i]) ++count;
+        i += count;
+        const int bottom = std::min<int>(last, rows_);
+        if (top < 1 || top > bottom) continue;
+        const int lines = std::min<int>(int(count), bottom - top + 1);
+        use_attribute(plain_attribute);
+        if (top == 1 && bottom == rows_) {
+            // The whole terminal: line feeds at its foot send the top rows
+            // into its history, as any terminal keeps them.
+            out_ += "\x1b[r";
+            known_row_ = known_column_ = 0;
+            move_to(rows_, 1);
+            out_.append(size_t(lines), '\n');
+        } else {
+            out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[" +
+                    std::to_string(lines) + "S\x1b[r";
+        }
+        known_row_ = known_column_ = 0;  // setting the region homes the cursor
+        for (int row = top; row <= bottom; ++row) {
+            const int from = row + lines;
+            shown_[size_t(row - 1)] = from <= bottom ? shown_[size_t(from - 1)] : std::vector<Cell>(size_t(columns_));
+            row_state_[size_t(row - 1)] = from <= bottom ? row_state_[size_t(from - 1)] : RowState::Known;
+        }
+    }
+    scrolls_.clear();
+}
+
+bool TerminalPresenter::row_blank(uint8_t row, uint8_t columns) const {
+    for (uint8_t column = 1; column <= columns; ++column)
+        if (cell_character(row, column) != ' ' || cell_attribute(row, column) != plain_attribute) return false;
+    return true;
+}
+
+bool TerminalPresenter::anything_shown() const {
+    for (size_t row = 0; row < shown_.size(); ++row) {
+        if (row_state_[row] == RowState::Foreign) return true;
+        if (std::any_of(shown_[row].begin(), shown_[row].end(), [](const Cell& cell) { return cell != Cell{}; }))
+            return true;
+    }
+    return false;
+}
+
+void TerminalPresenter::rows_cleared(uint8_t top, uint8_t bottom) {
+    if (cleared_.size() < bottom) cleared_.resize(bottom, false);
+    for (int row = top; row >= 1 && row <= bottom; ++row) cleared_[size_t(row - 1)] = true;
+}
+
+// Scrolls every row that shows something up into the terminal's history,
+// then blanks the whole terminal, however tall.
+void TerminalPresenter::push_into_history() {
+    int last = 0;
+    for (int row = 1; row <= rows_; ++row) {
+        const bool shows = row_state_[size_t(row - 1)] == RowState::Foreign ||
+                           std::any_of(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(),
+                                       [](const Cell& cell) { return cell != Cell{}; });
+        if (shows) last = row;
+    }
+    // Line feeds at the foot of the whole terminal: every terminal keeps
+    // the lines that leave its top.
+    use_attribute(plain_attribute);
+    out_ += "\x1b[r";
+    known_row_ = known_column_ = 0;
+    move_to(rows_, 1);
+    out_.append(size_t(last), '\n');
+    out_ += "\x1b[H\x1b[2J";
+    known_row_ = known_column_ = 1;
+    for (auto& row : shown_) std::fill(row.begin(), row.end(), Cell{});
+    std::fill(row_state_.begin(), row_state_.end(), RowState::Known);
+}
+
+void TerminalPresenter::present() {
+    send_scrolls();
+    const ScreenSize size = text_screen_size();
+    const uint8_t rows = uint8_t(std::min<int>(size.rows, rows_));
+    const uint8_t columns = uint8_t(std::min<int>(size.columns, columns_));
+    cleared_.resize(size.rows, false);
+    const bool whole_screen_cleared = std::all_of(cleared_.begin(), cleared_.begin() + size.rows, [](bool c) { return c; });
+    if (whole_screen_cleared && anything_shown()) push_into_history();
+    for (uint8_t row = 1; row <= rows; ++row) {
+        RowState& state = row_state_[size_t(row - 1)];
+        if (state != RowState::Known) {
+            // The user's own lines stay until the screen writes or clears there.
+            if (!cleared_[size_t(row - 1)] && row_blank(row, size.columns)) continue;
+            use_attribute(plain_attribute);
+            move_to(row, 1);
+            out_ += "\x1b[2K";
+            std::fill(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(), Cell{});
+            state = RowState::Known;
+        }
+        for (uint8_t column = 1; column <= columns; ++column) {
+            const Cell cell{cell_character(row, column), cell_attribute(row, column)};
+            if (cell != shown_[size_t(row - 1)][size_t(column - 1)]) write_cell(row, column, cell);
+        }
+    }
+    std::fill(cleared_.begin(), cleared_.end(), false);
+    uint8_t cursor_row = 1, cursor_column = 1;
+    hardware_cursor(cursor_row, cursor_column);
+    const int row = std::min<int>(cursor_row, rows_);
+    const int column = std::min<int>(cursor_column, columns_);
+    const bool visible = hardware_cursor_visible();
+    if (visible) move_to(row, column);
+    if (int(visible) != shown_visible_) {
+        out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+        shown_visible_ = visible;
+    }
+    terminal_.set_restore_cursor(row, column);
+    if (!out_.empty()) terminal_.write(out_);
+    out_.clear();
+}
+
+void TerminalPresenter::redraw() {
+    const terminal::TerminalSize size = terminal_.size();
+    rows_ = size.rows;
+    columns_ = size.columns;
+    shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+    // What the terminal shows after a resize is its own arrangement: it
+    // all goes to history, and the screen is drawn afresh.
+    row_state_.assign(size_t(rows_), RowState::Foreign);
+    known_row_ = known_column_ = 0;
+    attribute_ = -1;
+    scrolls_.clear();
+    push_into_history();
+    present();
+}
+
+}  // namespace pc

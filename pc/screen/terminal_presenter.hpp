@@ -1,0 +1,60 @@
+#pragma once
+// Shows the text screen on a terminal that can address its cursor. Video
+// memory and the BIOS data area are the truth; the presenter keeps what the
+// terminal shows and sends only what changed. Rows the device scrolls move
+// on the terminal too, so what only the terminal showed (the shell's
+// earlier lines) moves with them; a screen cleared whole pushes what the
+// terminal showed into its history instead of erasing it in place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/screen/terminal.hpp"
+
+namespace pc {
+
+class TerminalPresenter {
+public:
+    // `start_row`: the terminal's cursor row at start (1-based); rows from
+    // the top to it hold the user's earlier output.
+    TerminalPresenter(terminal::Terminal& terminal, int start_row);
+
+    // The screen device is about to move rows top+1..bottom up one, or
+    // has blanked rows top..bottom.
+    void before_scroll(uint8_t top, uint8_t bottom);
+    void rows_cleared(uint8_t top, uint8_t bottom);
+    // Sends what changed since the last call, and the cursor.
+    void present();
+    // The terminal changed size: everything is drawn again below what it
+    // showed, which goes to its history.
+    void redraw();
+
+private:
+    struct Cell {
+        uint8_t character = ' ';
+        uint8_t attribute = 0x07;
+        bool operator==(const Cell&) const = default;
+    };
+    enum class RowState { Known, Foreign, Unverified };  // Foreign: the user's; Unverified: presumably blank
+
+    void send_scrolls();
+    void push_into_history();
+    void move_to(int row, int column);
+    void use_attribute(uint8_t attribute);
+    void write_cell(int row, int column, Cell cell);
+    bool row_blank(uint8_t row, uint8_t columns) const;
+    bool anything_shown() const;
+
+    terminal::Terminal& terminal_;
+    int rows_, columns_;                   // the terminal's size
+    std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
+    std::vector<RowState> row_state_;
+    std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
+    std::vector<bool> cleared_;                          // per screen row, since the last present
+    std::string out_;
+    int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
+    int attribute_ = -1;                    // -1: unknown
+    int shown_visible_ = -1;                // -1: unknown
+};
+
+}  // namespace pc

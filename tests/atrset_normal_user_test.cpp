@@ -1,0 +1,111 @@
+// ATRSET run by a normal user: the owner of a read-only file changes its
+// hidden, system and archive attributes as under DOS (owner write is lent
+// for the moment of the write and taken back), and a file someone else
+// owns is refused with "Attribute can not be changed", unchanged. Run as
+// the superuser, the test makes the files for a user of its own and runs
+// the program under that user; run as a normal user, it runs the program
+// as itself.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/atrset_processes.hpp"
+#include "support/dos_files.hpp"
+#include "support/file_states.hpp"
+#include "support/run_program.hpp"
+
+using namespace q7test;
+
+namespace {
+
+// Ids no account on a test machine is expected to hold.
+constexpr AsUser test_user{54321, 54321};
+constexpr uid_t other_owner = 54322;
+
+struct OwnFileCase {
+    const char* name;
+    mode_t mode;
+    const char* value;  // user.DOSATTRIB before; empty: none
+    const char* change;
+    const char* value_after;
+    mode_t mode_after;
+    const char* letters;  // previous and new, as the line shows them
+};
+
+void PrintTo(const OwnFileCase& c, std::ostream* out) { *out << c.name; }
+
+class AtrsetNormalUser : public ::testing::TestWithParam<OwnFileCase> {
+protected:
+    void SetUp() override {
+        umask(022);
+        root = make_temp_directory();
+        if (geteuid() == 0) ASSERT_EQ(chown(root.c_str(), test_user.uid, test_user.gid), 0);
+    }
+
+    // A file of the user that runs the program.
+    void make_own_file(const std::string& name, mode_t mode, const std::string& value) {
+        const std::string path = root + "/" + name;
+        make_file(path, 5, mode);
+        if (!value.empty()) set_dosattrib(path, value);
+        if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), test_user.uid, test_user.gid), 0);
+    }
+
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        if (geteuid() == 0) return run_atrset_as(arguments, drive_description(root), test_user);
+        return run_program("atrset", arguments, {nlohmann::json{{"drives", {{"C", root}}}}.dump()});
+    }
+
+    std::string root;
+};
+
+}  // namespace
+
+TEST_P(AtrsetNormalUser, OwnerChangesOwnFile) {
+    const OwnFileCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(make_own_file("own.txt", c.mode, c.value));
+    const ProgramRun result = run({"OWN.TXT", c.change});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.output.find(std::string("OWN.TXT        5            ") + c.letters + "\r\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Attribute can not be changed"), std::string::npos) << result.output;
+    EXPECT_EQ(dosattrib_of(root + "/own.txt"), c.value_after);
+    EXPECT_EQ(file_mode(root + "/own.txt"), c.mode_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtrsetNormalUser,
+    ::testing::Values(OwnFileCase{"hidden_on_read_only", 0444, "", "/H+", "0x23", 0444, "RA            RHA"},
+                      OwnFileCase{"system_on_read_only_with_value", 0444, "0x21", "/S+", "0x25", 0444,
+                                  "RA            RSA"},
+                      OwnFileCase{"archive_cleared_on_read_only", 0440, "0x21", "/A-", "0x1", 0440,
+                                  "RA            R"},
+                      OwnFileCase{"read_only_set", 0644, "", "/R+", "0x21", 0444, "A             RA"},
+                      OwnFileCase{"read_only_cleared", 0444, "0x23", "/R-", "0x22", 0644, "RHA           HA"}),
+    [](const ::testing::TestParamInfo<OwnFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AtrsetNormalUser, FileOfAnotherOwnerIsRefusedUnchanged) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs the superuser";
+    for (const char* name : {"a.txt", "b.txt"}) {
+        make_file(root + "/" + name, 5, 0444);
+        ASSERT_EQ(chown((root + "/" + name).c_str(), other_owner, other_owner), 0);
+    }
+    const FileState before = state_of(root + "/a.txt");
+    const ProgramRun refused = run({"*.TXT", "/H+"});
+    EXPECT_EQ(refused.exit_code, 0);
+    EXPECT_NE(refused.output.find("A.TXT          5            RA\r\nAttribute can not be changed\r\n\r\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("B.TXT"), std::string::npos);
+    EXPECT_EQ(state_of(root + "/a.txt"), before);
+    // Listing, or a change that changes nothing, is no change.
+    const ProgramRun listed = run({"*.TXT", "/R+"});
+    EXPECT_NE(listed.output.find("B.TXT          5            RA            RA\r\n"), std::string::npos)
+        << listed.output;
+    EXPECT_EQ(state_of(root + "/a.txt"), before);
+}

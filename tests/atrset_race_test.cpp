@@ -1,0 +1,193 @@
+// ATRSET against what happens around it: a racer swapping names inside a
+// mapped drive with links to outside it, two runs at once over the same
+// files, and runs killed at random moments. Sizes here run in seconds;
+// Q7_SOAK=N multiplies the rounds (bench/atrset_soak.sh).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/atrset_processes.hpp"
+#include "support/dos_files.hpp"
+#include "support/file_states.hpp"
+#include "support/run_program.hpp"
+
+using namespace q7test;
+
+namespace {
+
+int soak_factor() {
+    const char* text = std::getenv("Q7_SOAK");
+    const int factor = text ? std::atoi(text) : 1;
+    return factor > 0 ? factor : 1;
+}
+
+std::string numbered(const char* stem, int i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%05d.txt", stem, i);
+    return name;
+}
+
+void make_files(const std::string& root, int count, mode_t mode = 0644) {
+    for (int i = 0; i < count; ++i) make_file(root + "/" + numbered("f", i), 1, mode);
+}
+
+// The attribute word that user.DOSATTRIB's text holds; -1 without one.
+long stored_word(const std::string& path) {
+    const std::optional<std::string> value = dosattrib_of(path);
+    if (!value) return -1;
+    return std::strtol(value->c_str(), nullptr, 16);
+}
+
+// Swaps two names inside a directory, over and over, until stopped.
+class Racer {
+public:
+    Racer(const std::string& directory, std::vector<std::pair<std::string, std::string>> pairs) {
+        child_ = fork();
+        if (child_ != 0) return;
+        const int dir = open(directory.c_str(), O_PATH | O_DIRECTORY);
+        for (;;)
+            for (const auto& [a, b] : pairs) renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE);
+    }
+    ~Racer() {
+        kill(child_, SIGKILL);
+        wait_for(child_);
+    }
+    Racer(const Racer&) = delete;
+    Racer& operator=(const Racer&) = delete;
+
+private:
+    pid_t child_ = -1;
+};
+
+}  // namespace
+
+TEST(AtrsetRace, SwapsWithLinksToOutsideNeverReachOutside) {
+    const std::string root = make_temp_directory(), outside = make_temp_directory();
+    // Outside: the targets of the links, with their own names.
+    make_file(outside + "/t.txt", 3);
+    make_directory(outside + "/sub");
+    make_file(outside + "/sub/in.txt", 3);
+    // Inside: a file and a directory, each beside a link to its outside
+    // twin that the racer swaps with it.
+    make_file(root + "/t.txt", 3);
+    make_directory(root + "/sub");
+    make_file(root + "/sub/in.txt", 3);
+    ASSERT_EQ(symlink((outside + "/t.txt").c_str(), (root + "/t.lnk").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/sub").c_str(), (root + "/sub.lnk").c_str()), 0);
+    const std::map<std::string, FileState> outside_before = {
+        {"t.txt", state_of(outside + "/t.txt")},
+        {"sub/in.txt", state_of(outside + "/sub/in.txt")},
+        {"sub", state_of(outside + "/sub")},
+    };
+    const std::string description = drive_description(root);
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"T.TXT", "/R+", "/H+"}, {"T.TXT", "/R-", "/H-"}, {"SUB\\*.*", "/R+", "/S+"},
+        {"SUB\\IN.TXT", "/R-", "/S-"}, {"*.*", "/A-"}, {"*.*", "/A+"},
+    };
+    const int rounds = 20 * soak_factor();
+    int runs = 0;
+    {
+        const Racer racer(root, {{"t.txt", "t.lnk"}, {"sub", "sub.lnk"}});
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& command : commands) {
+                EXPECT_EQ(wait_for(start_atrset(command, description)), 0);
+                ++runs;
+            }
+    }
+    std::map<std::string, FileState> outside_after;
+    for (const auto& [name, state] : outside_before) outside_after[name] = state_of(outside + "/" + name);
+    EXPECT_EQ(outside_after, outside_before) << "after " << runs << " runs against the racer";
+    RecordProperty("runs", runs);
+}
+
+TEST(AtrsetRace, TwoRunsAtOnceLoseNoBit) {
+    const struct {
+        const char* name;
+        std::vector<std::string> first, second;
+        long word;
+        mode_t mode;
+    } cases[] = {
+        {"hidden_and_system", {"*.*", "/H+"}, {"*.*", "/S+"}, 0x26, 0644},
+        {"read_only_and_hidden", {"*.*", "/R+"}, {"*.*", "/H+"}, 0x23, 0444},
+    };
+    const int files = 3000, rounds = 3 * soak_factor();
+    for (const auto& c : cases) {
+        int lost = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string root = make_temp_directory();
+            make_files(root, files);
+            const std::string description = drive_description(root);
+            const pid_t a = start_atrset(c.first, description), b = start_atrset(c.second, description);
+            EXPECT_EQ(wait_for(a), 0) << c.name;
+            EXPECT_EQ(wait_for(b), 0) << c.name;
+            for (int i = 0; i < files; ++i) {
+                const std::string path = root + "/" + numbered("f", i);
+                if (stored_word(path) != c.word || file_mode(path) != c.mode) ++lost;
+            }
+        }
+        EXPECT_EQ(lost, 0) << c.name << ": files that lost a change, of " << files * rounds;
+    }
+}
+
+TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
+    const struct {
+        const char* name;
+        const char* change;
+        mode_t start_mode;
+        const char* start_value;  // empty: none
+        long word;
+        mode_t mode;
+    } cases[] = {
+        {"read_only_set", "/R+", 0644, "", 0x21, 0444},
+        {"read_only_cleared", "/R-", 0444, "0x21", 0x20, 0644},
+        {"hidden_set_on_read_only", "/H+", 0444, "", 0x23, 0444},
+    };
+    const int files = 1000, kills = 12 * soak_factor();
+    std::mt19937 random(12345);
+    for (const auto& c : cases) {
+        // Each kill over a fresh directory, at a moment within the time a
+        // whole run takes there.
+        const auto fresh_directory = [&] {
+            const std::string root = make_temp_directory();
+            make_files(root, files, c.start_mode);
+            if (*c.start_value)
+                for (int i = 0; i < files; ++i) set_dosattrib(root + "/" + numbered("f", i), c.start_value);
+            return root;
+        };
+        const std::string timed = fresh_directory();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(wait_for(start_atrset({"*.*", c.change}, drive_description(timed))), 0);
+        const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start).count();
+        int cut_short = 0, half = 0;
+        for (int k = 0; k < kills; ++k) {
+            const std::string root = fresh_directory();
+            const std::string description = drive_description(root);
+            const pid_t run = start_atrset({"*.*", c.change}, description);
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<long>(0, long(whole_run))(random)));
+            kill(run, SIGKILL);
+            if (wait_for(run) == 128 + SIGKILL) ++cut_short;
+            EXPECT_EQ(wait_for(start_atrset({"*.*", c.change}, description)), 0) << c.name;
+            for (int i = 0; i < files; ++i) {
+                const std::string path = root + "/" + numbered("f", i);
+                if (stored_word(path) != c.word || file_mode(path) != c.mode) ++half;
+            }
+        }
+        EXPECT_EQ(half, 0) << c.name << ": half-done files after the reruns, " << cut_short << " of " << kills
+                           << " runs killed before their end";
+        RecordProperty(std::string(c.name) + "_killed", cut_short);
+    }
+}

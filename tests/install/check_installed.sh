@@ -1,0 +1,99 @@
+#!/bin/sh
+# Checks an installed copy of the programs, as a user would meet it:
+#   tests/install/check_installed.sh PREFIX
+# PREFIX holds bin/, share/man/ and share/doc/q7-utilities/ (a prefix of
+# `cmake --install`, or usr/ of an unpacked Debian package). Each program
+# must start with no library but the system's, run outside the build tree
+# with a clean environment, and print its lines with CR LF into a file;
+# every manual page must render. Prints one line per failure, exits 1 if
+# any.
+set -u
+prefix=$(cd "$1" && pwd)
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+programs="hexpeek atrset adaptid rtcday"
+
+# Self-contained: no run path, and every library it needs from the system.
+for program in $programs; do
+    binary="$prefix/bin/$program"
+    [ -x "$binary" ] || { fail "$binary missing"; continue; }
+    if readelf -d "$binary" | grep -Eq 'RPATH|RUNPATH'; then
+        fail "$program carries a run path: $(readelf -d "$binary" | grep -E 'RPATH|RUNPATH')"
+    fi
+    ldd "$binary" | grep -q 'not found' && fail "$program: a library is not found: $(ldd "$binary" | grep 'not found')"
+    for library in $(ldd "$binary" | awk '$2 == "=>" { print $3 }'); do
+        case "$library" in
+            /lib/*|/lib64/*|/usr/lib/*|/usr/lib64/*) ;;
+            *) fail "$program loads $library, which is not a system library" ;;
+        esac
+    done
+done
+
+# Runs from an empty directory with a clean environment; output to a file.
+# expect_run NAME STATUS EXPECTED_OUTPUT_FILE PROGRAM [ARGS...]
+expect_run() {
+    name=$1 status=$2 expected=$3; shift 3
+    # A sanitized build's settings pass through.
+    (cd "$work/cwd" && env -i PATH=/usr/bin:/bin ${machine:+Q7_MACHINE=$machine} \
+        ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
+        "$prefix/bin/$@" >"$work/out" 2>"$work/err" </dev/null)
+    got=$?
+    [ "$got" -eq "$status" ] || fail "$name: exit status $got, expected $status; stderr: $(head -c 300 "$work/err")"
+    if [ -n "$expected" ] && ! cmp -s "$expected" "$work/out"; then
+        fail "$name: output differs: $(od -c "$work/out" | head -20)"
+    fi
+}
+mkdir "$work/cwd"
+crlf() { printf '%s\r\n' "$@"; }
+
+printf '{"clock": {"date": "2024-12-31"}}' >"$work/clock.json"
+crlf "Q7 Demo of reading the RTC Date using interrupts" "Century.....:  20" "Year........:  24" \
+    "Month.......:  12" "Day.........:  31" >"$work/rtcday.expected"
+machine=$work/clock.json expect_run "rtcday over a described clock" 0 "$work/rtcday.expected" rtcday
+
+crlf "" "Q7 Demo of Dumping Memory v1.0         Linux stand-in edition" "" "" \
+    "0B 20 26 48 46 46 30 3A - 26 48 38 30 0D 00 00 00 " >"$work/hexpeek.expected"
+machine='' expect_run "hexpeek of its command tail" 0 "" hexpeek '&HFF0:&H80'
+head -c "$(wc -c <"$work/hexpeek.expected")" "$work/out" | cmp -s - "$work/hexpeek.expected" ||
+    fail "hexpeek of its command tail: $(od -c "$work/out" | head -12)"
+machine='' expect_run "hexpeek with a number that does not fit" 255 "" hexpeek 47104:0
+grep -q "Overflow in module HEXPEEK  at address " "$work/out" || fail "hexpeek: no Overflow report: $(cat "$work/out")"
+
+: >"$work/cwd/notes.txt"
+machine='' expect_run "atrset listing a file" 0 "" atrset '*.txt'
+grep -q "^NOTES.TXT      0            A             A *$(printf '\r')\$" "$work/out" ||
+    fail "atrset: NOTES.TXT not listed: $(od -c "$work/out" | head -20)"
+
+machine='' expect_run "adaptid" 0 "" adaptid
+grep -q "^VESA extensions confirmed" "$work/out" || fail "adaptid: $(cat "$work/out")"
+
+printf '{"screne": {}}' >"$work/bad.json"
+machine=$work/bad.json expect_run "rtcday over a bad description" 2 "" rtcday
+[ -s "$work/out" ] && fail "bad description: something on standard output"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "bad description: not one line on standard error: $(cat "$work/err")"
+
+# Manual pages: each renders, names itself for whatis, and is lint-clean
+# where mandoc is installed.
+for page in man1/hexpeek.1 man1/atrset.1 man1/adaptid.1 man1/rtcday.1 man5/q7-machine.5; do
+    file="$prefix/share/man/$page"
+    [ -f "$file" ] || { fail "$page missing"; continue; }
+    MANWIDTH=80 man -l "$file" >"$work/page" 2>"$work/page.err" || fail "$page does not render: $(cat "$work/page.err")"
+    [ -s "$work/page.err" ] && fail "$page: $(cat "$work/page.err")"
+    grep -q "^EXIT STATUS\|^DIAGNOSTICS" "$work/page" || fail "$page: no EXIT STATUS or DIAGNOSTICS section"
+    if command -v lexgrog >/dev/null; then
+        lexgrog "$file" >/dev/null || fail "$page: no whatis line"
+    fi
+    if command -v mandoc >/dev/null; then
+        mandoc -Tlint -Wwarning "$file" >"$work/lint" 2>&1 || fail "$page: $(cat "$work/lint")"
+    fi
+done
+
+for document in README.md docs/machine-description.md docs/hexpeek.md docs/atrset.md docs/adaptid.md; do
+    [ -f "$prefix/share/doc/q7-utilities/$document" ] || fail "share/doc/q7-utilities/$document missing"
+done
+
+[ "$failures" -eq 0 ] && echo "installed programs, manual pages and documents in $prefix: all checks passed"
+[ "$failures" -eq 0 ]

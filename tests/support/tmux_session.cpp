@@ -1,0 +1,67 @@
+#include "support/tmux_session.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace q7test {
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        pclose(pipe);
+    }
+    return output;
+}
+
+}  // namespace
+
+bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(int rows, int columns) {
+    socket_ = "q7test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    const std::string shell = "env -u Q7_MACHINE PATH=" + std::string(Q7_BIN_DIR) +
+                              ":/usr/bin:/bin PS1='$ ' bash --norc --noprofile -i";
+    tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         quoted(shell));
+    tmux("set-option -g history-limit 5000");
+    wait_for("$");
+}
+
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
+
+std::string TmuxSession::tmux(const std::string& arguments) const {
+    return run("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+}
+
+void TmuxSession::type(const std::string& keys, bool enter) {
+    tmux("send-keys -l " + quoted(keys));
+    if (enter) tmux("send-keys Enter");
+}
+
+std::string TmuxSession::history() const { return tmux("capture-pane -p -S -"); }
+
+bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (tmux("capture-pane -p").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace q7test

@@ -1,0 +1,186 @@
+// The video ROM's power-on put back from a snapshot made at build time:
+// the same machine, byte for byte, as emulating it; and emulation again
+// as soon as anything the ROM reads differs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pc/cpu_registers.hpp"
+#include "pc/firmware/video_ports.hpp"
+#include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/video_rom_snapshot.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/interrupts.hpp"
+#include "pc/layout.hpp"
+#include "pc/memory.hpp"
+#include "support/machine_fixture.hpp"
+
+namespace {
+
+using pc::firmware::VideoRomStart;
+
+struct Image {
+    std::string name, path;
+    bool named;  // in the description, else the built-in PC's own
+};
+
+const Image images[] = {
+    {"BuiltIn", "/usr/share/seabios/vgabios-stdvga.bin", false},
+    {"Vgabios", "/usr/share/vgabios/vgabios.bin", true},
+};
+
+struct Machine {
+    std::vector<uint8_t> memory;
+    pc::firmware::VideoPortState ports;
+};
+
+// The whole MiB, read past the watches, and the port model.
+Machine machine_now() {
+    return {std::vector<uint8_t>(pc::raw_memory(), pc::raw_memory() + pc::memory_size),
+            pc::firmware::video_port_state()};
+}
+
+// Where two machines differ first, for the failure message.
+std::string first_difference(const Machine& a, const Machine& b) {
+    for (uint32_t at = 0; at < pc::memory_size; ++at)
+        if (a.memory[at] != b.memory[at]) {
+            char text[64];
+            std::snprintf(text, sizeof text, "memory at %05X: %02X against %02X", at, a.memory[at], b.memory[at]);
+            return text;
+        }
+    return a.ports == b.ports ? "none" : "port state";
+}
+
+class VideoRomSnapshot : public q7test::MachineFixture {
+protected:
+    void SetUp() override {
+        if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    }
+
+    // A machine with `image` and `columns`, the ROM not yet on.
+    void boot_with(const Image& image, int columns) {
+        std::string description = R"({"screen": {"columns": )" + std::to_string(columns) + "}";
+        if (image.named) description += R"(, "video": {"rom": ")" + image.path + R"("})";
+        ASSERT_NO_FATAL_FAILURE(boot(description + "}"));
+        ASSERT_FALSE(pc::firmware::video_rom_costs().powered_on);
+        // The timer tick count follows the host's clock; the ROM never
+        // reads it, but two machines booted apart would differ there.
+        const uint8_t ticks[4] = {};
+        pc::load_bytes(0x46C, ticks);
+    }
+
+    // Powers on; then what ADAPTID asks, into a buffer in the data segment.
+    Machine power_on_and_ask(VideoRomStart how, std::vector<pc::CpuRegisters>& answers) {
+        pc::firmware::power_on_video_rom(how);
+        EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
+        Machine after_power_on = machine_now();
+        for (const uint16_t function : {0x1A00, 0x4F00}) {
+            pc::CpuRegisters registers;
+            registers.ax = function;
+            registers.es = pc::layout::program_data_segment;
+            registers.di = pc::layout::program_data_start;
+            pc::raise_interrupt(0x10, registers);
+            answers.push_back(registers);
+        }
+        return after_power_on;
+    }
+};
+
+bool same_answers(const std::vector<pc::CpuRegisters>& a, const std::vector<pc::CpuRegisters>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].ax != b[i].ax || a[i].bx != b[i].bx || a[i].cx != b[i].cx || a[i].dx != b[i].dx ||
+            a[i].flags != b[i].flags || a[i].es != b[i].es || a[i].di != b[i].di)
+            return false;
+    return true;
+}
+
+struct Case {
+    Image image;
+    int columns;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.image.name << " at " << c.columns << " columns"; }
+
+class SnapshotAgainstEmulation : public VideoRomSnapshot, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SnapshotAgainstEmulation, SameMachineByteForByte) {
+    const Case& c = GetParam();
+    if (!std::filesystem::exists(c.image.path)) GTEST_SKIP() << "no " << c.image.path;
+    if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
+
+    std::vector<pc::CpuRegisters> emulated_answers, replayed_answers;
+    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns));
+    const Machine emulated = power_on_and_ask(VideoRomStart::Emulate, emulated_answers);
+    const Machine emulated_later = machine_now();
+    EXPECT_EQ(pc::firmware::video_rom_costs().replayed_calls, 0);
+    EXPECT_GT(pc::firmware::video_rom_costs().initialisation_instructions, 0u);
+
+    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns));
+    const Machine replayed = power_on_and_ask(VideoRomStart::Snapshot, replayed_answers);
+    const Machine replayed_later = machine_now();
+    const auto& costs = pc::firmware::video_rom_costs();
+    EXPECT_EQ(costs.replayed_calls, 2) << "initialisation and mode set";
+    EXPECT_EQ(costs.initialisation_instructions + costs.mode_set_instructions, 0u);
+
+    EXPECT_TRUE(replayed.memory == emulated.memory && replayed.ports == emulated.ports)
+        << "after power-on, first difference: " << first_difference(replayed, emulated);
+    EXPECT_TRUE(same_answers(replayed_answers, emulated_answers));
+    EXPECT_TRUE(replayed_later.memory == emulated_later.memory && replayed_later.ports == emulated_later.ports)
+        << "after the calls, first difference: " << first_difference(replayed_later, emulated_later);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, SnapshotAgainstEmulation,
+                         ::testing::Values(Case{images[0], 80}, Case{images[0], 40}, Case{images[1], 80},
+                                           Case{images[1], 40}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.image.name + std::to_string(info.param.columns) + "Columns";
+                         });
+
+// Something the ROM's initialisation reads, changed before power-on: the
+// snapshot no longer applies, the ROM is emulated and the machine is what
+// emulation makes of the change.
+struct Change {
+    std::string name;
+    uint32_t address;
+    uint8_t value;
+};
+
+void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
+
+class ChangedInput : public VideoRomSnapshot, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangedInput, FallsBackToEmulation) {
+    const Change& change = GetParam();
+    if (!std::filesystem::exists(images[0].path)) GTEST_SKIP() << "no " << images[0].path;
+    if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
+
+    Machine machines[2];
+    std::vector<pc::CpuRegisters> answers[2];
+    for (const VideoRomStart how : {VideoRomStart::Emulate, VideoRomStart::Snapshot}) {
+        ASSERT_NO_FATAL_FAILURE(boot_with(images[0], 80));
+        const uint8_t byte[] = {change.value};
+        pc::load_bytes(change.address, byte);  // past ROM marks and read watches
+        machines[how == VideoRomStart::Snapshot] = power_on_and_ask(how, answers[how == VideoRomStart::Snapshot]);
+    }
+    const auto& costs = pc::firmware::video_rom_costs();
+    EXPECT_LT(costs.replayed_calls, 2);
+    EXPECT_GT(costs.initialisation_instructions, 0u) << "the initialisation was not emulated";
+    EXPECT_TRUE(machines[0].memory == machines[1].memory && machines[0].ports == machines[1].ports)
+        << "first difference: " << first_difference(machines[1], machines[0]);
+    EXPECT_TRUE(same_answers(answers[0], answers[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ChangedInput,
+                         ::testing::Values(
+                             // The equipment word's display bits, which the initialisation reads.
+                             Change{"EquipmentWord", 0x00410, 0x30},
+                             // A byte of the image, which its digest covers: the last one,
+                             // the checksum, which nothing else reads.
+                             Change{"ImageByte", 0xC0000 + 0x9BFF, 0x5A}),
+                         [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+}  // namespace
