@@ -62,7 +62,6 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // In the order of a PC's start: the firmware's tables and ROMs, the
     // video firmware, DOS, the screen as the session left it, the loaded
     // program, and last what the description lays, over all of it.
-    clear_memory();
     firmware::build_memory_map(description);
     firmware::start_video_bios(description);
     start_text_screen(description);

@@ -10,6 +10,7 @@
 
 #include "pc/description/machine_description.hpp"
 #include "pc/firmware/video_rom.hpp"
+#include "pc/memory.hpp"
 #include "pc/firmware/video_rom_writes.hpp"
 
 namespace pc {
@@ -39,6 +40,8 @@ public:
     // variables. Ends the run (exit code 255) when the segment is full.
     uint16_t reserve_program_data(uint16_t size);
 
+    Memory& memory() { return memory_; }
+
     // Finishes the power-on where part of it waits: the video ROM's start.
     // Whatever runs guest code calls it first, a look at memory the ROM
     // writes calls it by itself, and the program runner calls it before
@@ -62,6 +65,7 @@ private:
     };
 
     Registration registration_;
+    Memory memory_;  // made before and torn down after everything that uses it
     MachineDescription description_;
     uint32_t program_data_used_;
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
