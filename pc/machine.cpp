@@ -63,11 +63,11 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // video firmware, DOS, the screen as the session left it, the loaded
     // program, and last what the description lays, over all of it.
     firmware::build_memory_map(description);
-    firmware::start_video_bios(description);
+    video_firmware_ = std::make_unique<firmware::VideoFirmware>(description);
     start_text_screen(description);
     build_program_segment_prefix(command_tail_from_arguments(arguments));
-    firmware::start_clock(description);
-    dos::start_dos(description);
+    clock_ = std::make_unique<firmware::Clock>(description);
+    dos_state_ = dos::start_dos(description);
     file_services_ = std::make_unique<dos::FileServices>(description);
     for (const MemoryPatch& patch : description.memory) {
         load_bytes(patch.address, patch.bytes);
@@ -87,7 +87,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
 }
 
 void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotRecording* recording) {
-    if (!video_rom_pending_) return;
+    if (!video_rom_pending_ || !video_firmware_->rom_answers()) return;
     video_rom_pending_ = false;
     forget_access_watches();
     // The ROM keeps the screen itself; the description's bytes are put

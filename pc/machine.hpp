@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/dos/dos_services.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/memory.hpp"
 #include "pc/firmware/video_rom_writes.hpp"
@@ -17,6 +18,10 @@ namespace pc {
 
 namespace dos {
 class FileServices;
+}
+namespace firmware {
+class Clock;
+class VideoFirmware;
 }
 
 // The end of a program's run: DOS's terminate services throw it, and it
@@ -50,6 +55,9 @@ public:
     void complete_power_on(firmware::VideoRomStart how = firmware::VideoRomStart::Snapshot,
                            firmware::SnapshotRecording* recording = nullptr);
 
+    firmware::Clock& clock() { return *clock_; }
+    dos::DosState& dos_state() { return dos_state_; }
+    firmware::VideoFirmware& video_firmware() { return *video_firmware_; }
     // DOS's file services: the drives, the listings and searches of the run.
     dos::FileServices& file_services() { return *file_services_; }
 
@@ -71,6 +79,9 @@ private:
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
 
+    std::unique_ptr<firmware::VideoFirmware> video_firmware_;
+    dos::DosState dos_state_;
+    std::unique_ptr<firmware::Clock> clock_;
     std::unique_ptr<dos::FileServices> file_services_;
 };
 
