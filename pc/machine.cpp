@@ -14,7 +14,8 @@
 #include "pc/firmware/video_rom_writes.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
-#include "pc/screen/screen_setup.hpp"
+#include "pc/dos/console_device.hpp"
+#include "pc/screen/display.hpp"
 
 namespace pc {
 
@@ -64,10 +65,11 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // program, and last what the description lays, over all of it.
     firmware::build_memory_map(description);
     video_firmware_ = std::make_unique<firmware::VideoFirmware>(description);
-    start_text_screen(description);
+    display_ = std::make_unique<Display>(description);
+    console_device_ = std::make_unique<dos::ConsoleDevice>(description, display_->on_terminal());
     build_program_segment_prefix(command_tail_from_arguments(arguments));
     clock_ = std::make_unique<firmware::Clock>(description);
-    dos_state_ = dos::start_dos(description);
+    dos_state_ = dos::start_dos();
     file_services_ = std::make_unique<dos::FileServices>(description);
     for (const MemoryPatch& patch : description.memory) {
         load_bytes(patch.address, patch.bytes);
@@ -102,7 +104,8 @@ void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotR
 }
 
 Machine::~Machine() {
-    stop_text_screen();
+    // The terminal is given back first, however the run ended.
+    display_.reset();
     signal(SIGINT, SIG_DFL);
 }
 

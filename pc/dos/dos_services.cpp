@@ -106,10 +106,7 @@ void answer(CpuRegisters& r, DosResult (*service)(CpuRegisters&)) {
 
 }  // namespace
 
-DosState start_dos(const MachineDescription& description) {
-    start_console_device(description);
-    return {true, firmware::read_vector(0x23)};
-}
+DosState start_dos() { return {true, firmware::read_vector(0x23)}; }
 
 void dos_interrupt(CpuRegisters& r) {
     switch (r.ah()) {

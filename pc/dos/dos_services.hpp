@@ -13,7 +13,7 @@ struct DosState {
 };
 
 // DOS at start, over the vector table the firmware and DOS laid.
-DosState start_dos(const MachineDescription& description);
+DosState start_dos();
 void dos_interrupt(CpuRegisters& registers);
 void terminate_interrupt(CpuRegisters& registers);
 
