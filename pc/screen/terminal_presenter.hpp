@@ -30,14 +30,17 @@ public:
     void redraw();
 
 private:
+    // As a cell lies in video memory: character, then attribute.
     struct Cell {
         uint8_t character = ' ';
         uint8_t attribute = 0x07;
         bool operator==(const Cell&) const = default;
     };
+    static_assert(sizeof(Cell) == 2);
     enum class RowState { Known, Foreign, Unverified };  // Foreign: the user's; Unverified: presumably blank
 
     void send_scrolls();
+    void follow_cursor(int cursor_row);
     void push_into_history();
     void move_to(int row, int column);
     void use_attribute(uint8_t attribute);
@@ -47,6 +50,7 @@ private:
 
     terminal::Terminal& terminal_;
     int rows_, columns_;                   // the terminal's size
+    int first_row_ = 1;                    // the screen row on the terminal's first row
     std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
