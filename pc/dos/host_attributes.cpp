@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "pc/dos/entry_xattr.hpp"
+
 namespace pc::dos {
 
 namespace {
@@ -139,12 +141,8 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         if (!shown_to_dos(info)) return std::nullopt;
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
-        const std::string path = handle_path(dir, host_name);
         error = read_value_with(
-            [&](void* v, size_t n) {
-                return drive.confined ? lgetxattr(path.c_str(), dosattrib_name, v, n)
-                                      : getxattr(path.c_str(), dosattrib_name, v, n);
-            },
+            [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
             file.stored_value);
     }
     fill_from_stat(file, info, host_name);
