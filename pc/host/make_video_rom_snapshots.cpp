@@ -36,16 +36,21 @@ pc::MachineDescription machine(const std::string& image, int columns, pc::Stream
 // prints goes nowhere.
 bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecording& recording) {
     std::string printed;
-    pc::Machine powered(std::move(description), {});
-    powered.console_device().capture_host_output(&printed);
-    powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
-    if (pc::firmware::video_rom_costs().failed) return false;
-    start_console();
-    try {
-        program_main();
-    } catch (const pc::ProgramEnd&) {
+    bool started = false;
+    {
+        pc::Machine powered(std::move(description), {});
+        powered.console_device().capture_host_output(&printed);
+        powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
+        started = !pc::firmware::video_rom_costs().failed;
+        if (started) {
+            start_console();
+            try {
+                program_main();
+            } catch (const pc::ProgramEnd&) {
+            }
+        }
     }
-    return true;
+    return started;
 }
 
 }  // namespace
