@@ -108,8 +108,11 @@ TEST(AtrsetRace, SwapsWithLinksToOutsideNeverReachOutside) {
     }
     std::map<std::string, FileState> outside_after;
     for (const auto& [name, state] : outside_before) outside_after[name] = state_of(outside + "/" + name);
+    int outside_changes = 0;
+    for (const auto& [name, state] : outside_before) outside_changes += outside_after[name] == state ? 0 : 1;
     EXPECT_EQ(outside_after, outside_before) << "after " << runs << " runs against the racer";
-    RecordProperty("runs", runs);
+    RecordProperty("races_run", runs);
+    RecordProperty("outside_changes", outside_changes);
 }
 
 TEST(AtrsetRace, TwoRunsAtOnceLoseNoBit) {
@@ -138,6 +141,8 @@ TEST(AtrsetRace, TwoRunsAtOnceLoseNoBit) {
             }
         }
         EXPECT_EQ(lost, 0) << c.name << ": files that lost a change, of " << files * rounds;
+        RecordProperty(std::string(c.name) + "_files", files * rounds);
+        RecordProperty(std::string(c.name) + "_lost_bits", lost);
     }
 }
 
@@ -189,5 +194,6 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
         EXPECT_EQ(half, 0) << c.name << ": half-done files after the reruns, " << cut_short << " of " << kills
                            << " runs killed before their end";
         RecordProperty(std::string(c.name) + "_killed", cut_short);
+        RecordProperty(std::string(c.name) + "_half_after_rerun", half);
     }
 }
