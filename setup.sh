@@ -21,9 +21,10 @@ done
 # The programs: the build, JSON, terminfo, the x86 emulator and the
 # firmware images the built-in PC runs.
 packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev nettle-dev seabios"
-# The tests and benchmarks; dpkg-dev and file build the Debian package.
+# The tests and benchmarks; dpkg-dev and file build the Debian package,
+# samba and smbclient are the real server ATRSET is tried against.
 if [ "$tests" = yes ]; then
-    packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs hyperfine \
+    packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs samba smbclient \
 mandoc dpkg-dev file tmux"
 fi
 # The fuzzers need clang with its libFuzzer runtime.

@@ -1,75 +1,121 @@
 #!/usr/bin/env bash
-# Cost of ATRSET per file: listing and setting read-only over directories
-# of 1,000, 10,000 and 100,000 files, against `ls -l` and `chmod a-w` on the
-# same directories, all in one run so that the ratios are comparable on a
-# shared machine.
+# Cost of ATRSET over large directories, each against its yardstick on the
+# same directory:
 #
-#   bench/atrset_bench.sh [path/to/atrset] [sizes...]
+#   listing (atrset '*.*')  against  ls -l, for three name shapes
+#   atrset '*.*' /R+        against  attribute_floor set (stat, setxattr,
+#                                    chmod per file: the least a change costs)
 #
-# Needs hyperfine and python3. Output goes to /dev/null in every command, so
-# ATRSET writes to a redirected stream, as `ls` does.
+#   bench/atrset_bench.sh [BUILD_DIR] [SIZES...]     (default: build 1000 10000 100000)
+#
+# The two sides run in turn, A B A B ..., so that a slow moment of a shared
+# machine hits both; each pair gives one ratio, and the line shows their
+# median with the smallest and largest. PAIRS sets the number of pairs
+# (default 21, 11 and 5 for 1,000, 10,000 and 100,000 files). Every run's
+# exit code is checked, and every /R+ run's result: a run that fails fails
+# the benchmark. Output goes to /dev/null, so ATRSET writes to a redirected
+# stream, as `ls` does.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-atrset="${1:-$here/build/bin/atrset}"
+build="$(cd "${1:-$here/build}" && pwd)"
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
-atrset="$(cd "$(dirname "$atrset")" && pwd)/$(basename "$atrset")"
-[ -x "$atrset" ] || { echo "no atrset at $atrset (build first, or pass its path)" >&2; exit 1; }
-command -v hyperfine > /dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+atrset="$build/bin/atrset"
+shapes="$build/bench/make_name_shapes"
+floor="$build/bench/attribute_floor"
+for program in "$atrset" "$shapes" "$floor"; do
+    [ -x "$program" ] || { echo "atrset_bench: no $program (build first)" >&2; exit 1; }
+done
+# The built-in machine: C: is the Linux root, the current directory the shell's.
+unset Q7_MACHINE
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/atrset-bench-XXXXXX")"
 trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
 
+# Runs one command in a directory with its output thrown away, and sets
+# `elapsed` to its wall time in microseconds. A failing run ends the
+# benchmark. (No command substitution anywhere: an exit inside one would
+# end only that subshell.)
+timed_run() {
+    local directory=$1; shift
+    local start=$EPOCHREALTIME
+    if ! (cd "$directory" && exec "$@") > /dev/null 2> "$work/stderr" < /dev/null; then
+        echo "atrset_bench: '$*' failed in $directory:" >&2
+        cat "$work/stderr" >&2
+        exit 1
+    fi
+    local end=$EPOCHREALTIME
+    elapsed=$((${end/./} - ${start/./}))
+}
+
+pairs_for() {
+    if [ -n "${PAIRS:-}" ]; then echo "$PAIRS"
+    elif [ "$1" -ge 100000 ]; then echo 5
+    elif [ "$1" -ge 10000 ]; then echo 11
+    else echo 21; fi
+}
+
+# "A_median B_median ratio_median ratio_min ratio_max" from lines "A B" (microseconds).
+summary() {
+    sort -n -k1,1 "$1" | awk '{ a[NR] = $1 } END { printf "%.4f ", a[int((NR + 1) / 2)] / 1e6 }'
+    sort -n -k2,2 "$1" | awk '{ b[NR] = $2 } END { printf "%.4f ", b[int((NR + 1) / 2)] / 1e6 }'
+    awk '{ print $1 / $2 }' "$1" | sort -g |
+        awk '{ r[NR] = $1 } END { printf "%.2f %.2f %.2f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
+}
+
+# Listing: one warm-up run of each side, then the pairs, into $work/times.
+compare_listing() {
+    local directory=$1 pairs=$2 a
+    : > "$work/times"
+    timed_run "$directory" "$atrset" '*.*'
+    timed_run "$directory" ls -l
+    for ((i = 0; i < pairs; ++i)); do
+        timed_run "$directory" "$atrset" '*.*'
+        a=$elapsed
+        timed_run "$directory" ls -l
+        echo "$a $elapsed" >> "$work/times"
+    done
+}
+
+# /R+: every timed run starts from writable files without user.DOSATTRIB
+# (the reset is not timed), and what it did is checked before the next.
+compare_change() {
+    local directory=$1 pairs=$2 a
+    : > "$work/times"
+    for ((i = 0; i < pairs; ++i)); do
+        "$floor" reset "$directory"
+        timed_run "$directory" "$atrset" '*.*' /R+
+        a=$elapsed
+        "$floor" check "$directory"
+        "$floor" reset "$directory"
+        timed_run "$directory" "$floor" set .
+        "$floor" check "$directory"
+        echo "$a $elapsed" >> "$work/times"
+    done
+    "$floor" reset "$directory"
+}
+
+echo "| files | names | atrset list (s) | ls -l (s) | list / ls: median (min - max) |"
+echo "|---:|---|---:|---:|---:|"
 for n in "${sizes[@]}"; do
-    python3 - "$work/d$n" "$n" <<'EOF'
-import os, sys
-directory, count = sys.argv[1], int(sys.argv[2])
-os.makedirs(directory)
-for i in range(count):
-    with open(os.path.join(directory, "f%06d.txt" % i), "w") as f:
-        f.write("x" * (i % 100))
-EOF
+    for shape in numbered fields random; do
+        "$shapes" "$shape" "$n" "$work/$shape-$n"
+        compare_listing "$work/$shape-$n" "$(pairs_for "$n")"
+        read -r a b median low high < <(summary "$work/times")
+        echo "| $n | $shape | $a | $b | $median ($low - $high) |"
+        [ "$shape" = numbered ] || rm -rf "$work/$shape-$n"
+    done
 done
 
-results="$work/results"
-mkdir "$results"
+echo
+echo "| files | atrset /R+ (s) | attribute_floor (s) | /R+ / floor: median (min - max) |"
+echo "|---:|---:|---:|---:|"
 for n in "${sizes[@]}"; do
-    d="$work/d$n"
-    runs=10
-    [ "$n" -ge 100000 ] && runs=5
-    # Every timed change run finds all files writable: the preparation
-    # (not timed) undoes what the previous run did. chmod walks the
-    # directory itself (-R), as atrset does; a shell glob of 100,000 names
-    # would not fit on a command line.
-    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$results/$n.json" \
-        --prepare "true" \
-        --prepare "true" \
-        --prepare "cd '$d' && '$atrset' '*.*' /R- > /dev/null" \
-        --prepare "chmod -R u+w '$d'" \
-        -n "atrset list" "cd '$d' && '$atrset' '*.*' > /dev/null" \
-        -n "ls -l"       "cd '$d' && ls -l > /dev/null" \
-        -n "atrset /R+"  "cd '$d' && '$atrset' '*.*' /R+ > /dev/null" \
-        -n "chmod a-w"   "chmod -R a-w '$d' > /dev/null" > /dev/null
+    compare_change "$work/numbered-$n" "$(pairs_for "$n")"
+    read -r a b median low high < <(summary "$work/times")
+    echo "| $n | $a | $b | $median ($low - $high) |"
 done
-
-python3 - "$results" "${sizes[@]}" <<'EOF'
-import json, sys
-results, sizes = sys.argv[1], [int(s) for s in sys.argv[2:]]
-mean = {}
-for n in sizes:
-    with open(f"{results}/{n}.json") as f:
-        for r in json.load(f)["results"]:
-            mean[(n, r["command"])] = r["mean"]
-print("| files | atrset list (s) | ls -l (s) | list / ls | atrset /R+ (s) | chmod a-w (s) | /R+ / chmod |")
-print("|---:|---:|---:|---:|---:|---:|---:|")
-for n in sizes:
-    l, ls = mean[(n, "atrset list")], mean[(n, "ls -l")]
-    c, ch = mean[(n, "atrset /R+")], mean[(n, "chmod a-w")]
-    print(f"| {n} | {l:.3f} | {ls:.3f} | {l / ls:.2f} | {c:.3f} | {ch:.3f} | {c / ch:.2f} |")
-for a, b in zip(sizes, sizes[1:]):
-    g1 = mean[(b, "atrset list")] / mean[(a, "atrset list")]
-    g2 = mean[(b, "atrset /R+")] / mean[(a, "atrset /R+")]
-    print(f"\ngrowth {a} -> {b} files ({b // a}x): listing {g1:.1f}x, /R+ {g2:.1f}x")
-EOF
+echo
+echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(df -T "$work" | awk 'NR == 2 { print $2 }'), names of the numbered shape for /R+"

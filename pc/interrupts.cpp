@@ -9,6 +9,7 @@
 #include "pc/firmware/video_bios.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/guest_handler.hpp"
+#include "pc/machine.hpp"
 
 namespace pc {
 
@@ -61,6 +62,7 @@ constexpr uint32_t dos_kernel_size = 0x1000;
 // A handler in guest code. A run that does not come back leaves the
 // registers as they were, and says so on standard error.
 void run_guest_handler(uint8_t number, FarPointer handler, CpuRegisters& registers) {
+    current_machine().complete_power_on();
     if (firmware::video_rom_holds(handler)) {
         firmware::rom_video_interrupt(handler, registers);
         return;

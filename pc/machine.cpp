@@ -10,6 +10,8 @@
 #include "pc/firmware/clock.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/video_bios.hpp"
+#include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/video_rom_writes.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
 #include "pc/screen/screen_setup.hpp"
@@ -57,19 +59,47 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // A closed pipe must not end a program: its writes just fail.
     signal(SIGPIPE, SIG_IGN);
 
+    // In the order of a PC's start: the firmware's tables and ROMs, the
+    // video firmware, DOS, the screen as the session left it, the loaded
+    // program, and last what the description lays, over all of it.
     clear_memory();
     firmware::build_memory_map(description);
+    firmware::start_video_bios(description);
     start_text_screen(description);
     build_program_segment_prefix(command_tail_from_arguments(arguments));
     firmware::start_clock(description);
     dos::start_dos(description);
     file_services_ = std::make_unique<dos::FileServices>(description);
-    firmware::start_video_bios(description);
-    // What the description lays into memory goes over everything else.
-    for (const MemoryPatch& patch : description.memory) load_bytes(patch.address, patch.bytes);
+    for (const MemoryPatch& patch : description.memory) {
+        load_bytes(patch.address, patch.bytes);
+        laid_ranges_.push_back({patch.address, uint32_t(patch.bytes.size())});
+    }
     // The laid bytes are not needed again; a memory image can be large.
     description.memory.clear();
     description_ = std::move(description);
+
+    // A video ROM's start belongs right after the firmware's tables. It
+    // waits for complete_power_on, or for the first look at what it writes,
+    // and leaves what was laid after it in place: the effect is the same.
+    video_rom_pending_ = firmware::video_rom_answers();
+    if (!video_rom_pending_) return;
+    for (const firmware::MemoryRange& range : firmware::video_rom_writes)
+        watch_first_access(range.start, range.size, [] { current_machine().complete_power_on(); });
+}
+
+void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotRecording* recording) {
+    if (!video_rom_pending_) return;
+    video_rom_pending_ = false;
+    forget_access_watches();
+    // The ROM keeps the screen itself; the description's bytes are put
+    // back here.
+    std::vector<std::vector<uint8_t>> laid;
+    for (const firmware::MemoryRange& range : laid_ranges_) {
+        std::vector<uint8_t>& bytes = laid.emplace_back(range.size);
+        for (uint32_t i = 0; i < range.size; ++i) bytes[i] = raw_memory()[(range.start + i) % memory_size];
+    }
+    firmware::power_on_video_rom(how, recording);
+    for (size_t i = 0; i < laid.size(); ++i) load_bytes(laid_ranges_[i].start, laid[i]);
 }
 
 Machine::~Machine() {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/video_rom_writes.hpp"
 
 namespace pc {
 
@@ -37,6 +39,14 @@ public:
     // variables. Ends the run (exit code 255) when the segment is full.
     uint16_t reserve_program_data(uint16_t size);
 
+    // Finishes the power-on where part of it waits: the video ROM's start.
+    // Whatever runs guest code calls it first, a look at memory the ROM
+    // writes calls it by itself, and the program runner calls it before
+    // the program where that costs little. Nothing when nothing waits.
+    // `how` and `recording` as for firmware::power_on_video_rom.
+    void complete_power_on(firmware::VideoRomStart how = firmware::VideoRomStart::Snapshot,
+                           firmware::SnapshotRecording* recording = nullptr);
+
     // DOS's file services: the drives, the listings and searches of the run.
     dos::FileServices& file_services() { return *file_services_; }
 
@@ -54,6 +64,9 @@ private:
     Registration registration_;
     MachineDescription description_;
     uint32_t program_data_used_;
+    std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
+    bool video_rom_pending_ = false;
+
     std::unique_ptr<dos::FileServices> file_services_;
 };
 

@@ -16,20 +16,20 @@ bool memory_written = false;  // since the last clear_memory
 // rule simple for images whose size is not a page multiple.
 std::vector<bool> rom_marks(memory_size, false);
 
-struct ReadWatch {
+struct AccessWatch {
     uint32_t start;
     uint32_t size;
-    void (*on_first_read)();
+    void (*on_first_access)();
 };
-std::vector<ReadWatch> read_watches;
+std::vector<AccessWatch> access_watches;
 
-inline void notice_read(uint32_t address) {
-    if (read_watches.empty()) return;
-    for (size_t i = 0; i < read_watches.size(); ++i) {
-        const ReadWatch watch = read_watches[i];
+inline void notice_access(uint32_t address) {
+    if (access_watches.empty()) return;
+    for (size_t i = 0; i < access_watches.size(); ++i) {
+        const AccessWatch watch = access_watches[i];
         if (address - watch.start < watch.size) {
-            read_watches.erase(read_watches.begin() + long(i));
-            watch.on_first_read();
+            access_watches.erase(access_watches.begin() + long(i));
+            watch.on_first_access();
             return;
         }
     }
@@ -39,12 +39,13 @@ inline void notice_read(uint32_t address) {
 
 uint8_t read_linear(uint32_t address) {
     address &= memory_size - 1;
-    notice_read(address);
+    notice_access(address);
     return memory_bytes[address];
 }
 
 void write_linear(uint32_t address, uint8_t value) {
     address &= memory_size - 1;
+    notice_access(address);
     memory_written = true;
     if (!rom_marks[address]) memory_bytes[address] = value;
 }
@@ -87,9 +88,11 @@ void protect_rom(uint32_t address, uint32_t size, bool read_only) {
     }
 }
 
-void watch_first_read(uint32_t address, uint32_t size, void (*on_first_read)()) {
-    read_watches.push_back({address & (memory_size - 1), size, on_first_read});
+void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)()) {
+    access_watches.push_back({address & (memory_size - 1), size, on_first_access});
 }
+
+void forget_access_watches() { access_watches.clear(); }
 
 void clear_memory() {
     // Memory that was never written is zero already; filling it anyway
@@ -97,7 +100,7 @@ void clear_memory() {
     if (memory_written) memory_bytes.fill(0);
     memory_written = false;
     std::fill(rom_marks.begin(), rom_marks.end(), false);
-    read_watches.clear();
+    access_watches.clear();
 }
 
 uint8_t* raw_memory() {

@@ -30,10 +30,13 @@ void load_bytes(uint32_t address, std::span<const uint8_t> bytes);
 // Marks [address, address + size) as ROM: guest writes are ignored there.
 void protect_rom(uint32_t address, uint32_t size, bool read_only);
 
-// Calls `on_first_read` once, right before the first guest read of an
-// address in [address, address + size): lets a device that is costly to
-// start (a ROM that must be initialised) start only when it is looked at.
-void watch_first_read(uint32_t address, uint32_t size, void (*on_first_read)());
+// Calls `on_first_access` once, right before the first read or write of
+// an address in [address, address + size) through the accessors above
+// (load_bytes, the machine's own laying, does not count): lets a device
+// that is costly to start (a ROM that must be initialised) start only
+// when what it would have written is looked at or written over.
+void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)());
+void forget_access_watches();
 
 // Fills all memory with zeros and clears every ROM mark and watch.
 void clear_memory();

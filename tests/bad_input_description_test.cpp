@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/dos_files.hpp"
+#include "support/fifo_watchdog.hpp"
 #include "support/file_states.hpp"
 #include "support/run_program.hpp"
 
@@ -32,12 +33,18 @@ std::vector<std::string> arguments_of(const std::string& program) {
     return {};
 }
 
-void expect_clean_refusal(const ProgramRun& run, const std::string& what) {
+// One line: "PROGRAM: .../machine.json: what is wrong", every byte of it
+// printable.
+void expect_clean_refusal(const std::string& program, const ProgramRun& run, const std::string& what) {
     EXPECT_EQ(run.exit_code, 2) << what;
     EXPECT_EQ(run.output, "") << what;
     ASSERT_FALSE(run.errors.empty()) << what;
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << what << ": " << run.errors;
-    EXPECT_NE(run.errors.find("machine.json: "), std::string::npos) << what << ": " << run.errors;
+    EXPECT_EQ(run.errors.rfind(program + ": ", 0), 0u) << what << ": " << run.errors;
+    EXPECT_NE(run.errors.find("/machine.json: "), std::string::npos) << what << ": " << run.errors;
+    const auto unprintable = std::find_if(run.errors.begin(), run.errors.end() - 1,
+                                          [](char c) { return c < 0x20 || c > 0x7E; });
+    EXPECT_EQ(unprintable, run.errors.end() - 1) << what << ": " << run.errors;
 }
 
 }  // namespace
@@ -98,6 +105,15 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         "{" + drive + ", \"drives\": {\"D\": \"/\"}, \"screen\": 1}",  // a key twice, then a bad value
         std::string(100000, '[') + std::string(100000, ']'),
         "{\"screen\": " + std::string(50000, '{') + "}",
+        "{} {\"screen\": 5}",                    // bytes after the JSON
+        std::string("{}\0{\"screen\": 5}", 16),   // a NUL, and bytes after it
+        "{\"clock\": {\"date\": \" 024-12-31\"}}",
+        "{\"clock\": {\"date\": \"+024-12-31\"}}",
+        "{\"clock\": {\"date\": \"2024-12-31 \"}}",
+        "{\"\\u001b[2J\\n\u00e9\": 1}",          // a key with ESC, a new line and é
+        "{\"drives\": {\"\\u0007\": \"/\"}}",
+        "{\"memory\": [{\"at\": \"0:0\", \"file\": \"/dev/null\"}]}",
+        "{\"video\": {\"rom\": \"" + root + "\"}}",  // a directory as the ROM
     };
     for (int b = 0; b < 256; ++b) descriptions.push_back(std::string(1, char(b)) + "{}");  // every byte before it
     descriptions.erase(std::remove(descriptions.begin(), descriptions.end(), std::string(" {}")), descriptions.end());
@@ -109,31 +125,90 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         const std::string what = "description " + std::to_string(i) + ": " + descriptions[i].substr(0, 60);
         const std::string& program = programs[i % 4];
         // The file is given as it stands: run_program writes it as machine.json.
-        expect_clean_refusal(run_program(program, arguments_of(program), {descriptions[i] + "\n"}), what);
+        expect_clean_refusal(program, run_program(program, arguments_of(program), {descriptions[i] + "\n"}), what);
         EXPECT_EQ(directory_states(root), before) << what;
     }
     for (const char* program : programs)
-        expect_clean_refusal(run_program(program, arguments_of(program), {"{\"screne\": {}, " + drive + "}"}), program);
+        expect_clean_refusal(program, run_program(program, arguments_of(program), {"{\"screne\": {}, " + drive + "}"}),
+                             program);
     EXPECT_EQ(directory_states(root), before);
 }
 
-TEST(BadInputDescription, FileThatCannotBeRead) {
+// A description file that cannot be read or is not a regular file: one
+// line on standard error with the program's name, the path (its control
+// bytes escaped) and the reason, at once.
+struct UnreadableCase {
+    const char* name;
+    // Makes the path to give inside a fresh directory; returns it.
+    std::string (*make)(const std::string& directory);
+    const char* reason;
+    bool root_can_read;  // only a normal user gets this case's refusal
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+const UnreadableCase unreadable_cases[] = {
+    {"Missing", [](const std::string& d) { return d + "/machine.json"; },
+     "cannot be read: No such file or directory", true},
+    {"Directory", [](const std::string& d) { return d; }, "is a directory", true},
+    {"Fifo",
+     [](const std::string& d) {
+         mkfifo((d + "/machine.json").c_str(), 0600);
+         return d + "/machine.json";
+     },
+     "is a FIFO", true},
+    {"CharacterDevice", [](const std::string&) { return std::string("/dev/null"); }, "is a character device", true},
+    {"UnderARegularFile",
+     [](const std::string& d) {
+         write_file(d + "/plain", "{}");
+         return d + "/plain/machine.json";
+     },
+     "cannot be read: Not a directory", true},
+    {"NameTooLong", [](const std::string& d) { return d + "/" + std::string(300, 'm') + ".json"; },
+     "cannot be read: File name too long", true},
+    {"ModeZero",
+     [](const std::string& d) {
+         write_file(d + "/machine.json", "{}");
+         chmod((d + "/machine.json").c_str(), 0);
+         return d + "/machine.json";
+     },
+     "cannot be read: Permission denied", false},
+};
+
+class BadInputDescriptionFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(BadInputDescriptionFile, RefusedAtOnceWithTheReason) {
+    const UnreadableCase& c = GetParam();
+    if (!c.root_can_read && geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+    // Control bytes and bytes above 7Eh in the directory's name show as \xHH.
+    const std::string temp = make_temp_directory();
+    const std::string directory = temp + "/q7\n\x1B[2J\xE9";
+    const std::string directory_shown = temp + "/q7\\x0A\\x1B[2J\\xE9";
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    const std::string path = c.make(directory);
+    std::string shown = path;
+    if (shown.rfind(directory, 0) == 0) shown.replace(0, directory.size(), directory_shown);
+
+    FifoWatchdog watchdog(path);
+    const ProgramRun run = run_program("rtcday", {}, {.description_path = path});
+    EXPECT_FALSE(watchdog.reader_waited()) << "the program waited for a writer";
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "rtcday: " + shown + ": " + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputDescriptionFile, ::testing::ValuesIn(unreadable_cases),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// A ROM that cannot start is reported while the program runs; its path is
+// shown escaped like a description's.
+TEST(BadInputDescription, RomPathShownEscapedInTheFirmwareReport) {
     const std::string directory = make_temp_directory();
-    const std::string unreadable = directory + "/machine.json";
-    write_file(unreadable, "{}");
-    chmod(unreadable.c_str(), 0);
-    for (const std::string& path : {std::string("/nonexistent/machine.json"), directory, unreadable}) {
-        if (path == unreadable && geteuid() == 0) continue;  // root reads it anyway
-        const int pid = fork();
-        if (pid == 0) {
-            setenv("Q7_MACHINE", path.c_str(), 1);
-            const int null_device = open("/dev/null", O_WRONLY);
-            dup2(null_device, 1);
-            execl((std::string(Q7_BIN_DIR) + "/rtcday").c_str(), "rtcday", (char*)nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << path;
-    }
+    write_file(directory + "/rom\n\x1B[2J.bin", "no signature");
+    const ProgramRun run = run_program(
+        "adaptid", {}, {"{\"video\": {\"rom\": \"" + directory + "/rom\\n\\u001b[2J.bin\"}}"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors.rfind("video ROM " + directory + "/rom\\x0A\\x1B[2J.bin: ", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(run.errors.find('\x1B'), std::string::npos) << run.errors;
 }

@@ -2,7 +2,10 @@
 // what is not.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "pc/description/machine_description.hpp"
+#include "support/fifo_watchdog.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -16,46 +19,109 @@ std::optional<pc::MachineDescription> parse(const std::string& text, std::string
 
 }  // namespace
 
-TEST(MachineDescription, RejectsWhatItCannotUse) {
+// Every refusal is one line, "FILE: where: what is wrong"; bytes that come
+// from the file (keys, paths, the JSON reader's quote of the input) are
+// shown as \xHH when they are control bytes or above 7Eh. "DIR" in a case
+// stands for a fresh directory holding a FIFO "fifo" and a file "plain".
+TEST(MachineDescription, RefusesWithOneLineEach) {
     const struct {
-        const char* json;
-        const char* says;  // part of the message
-    } cases[] = {
-        {"{", "not valid JSON"},
-        {"[]", "must be an object"},
-        {R"({"screne": {}})", "unknown key \"screne\""},
-        {R"({"screen": {"columns": 60}})", "must be 80 or 40"},
-        {R"({"screen": {"rows": 1}})", "out of range"},
-        {R"({"screen": {"rows": 300}})", "out of range"},
-        {R"({"screen": {"cursor": [26, 1]}})", "out of range"},
-        {R"({"screen": {"cursor": [1]}})", "[row, column]"},
-        {R"({"screen": {"lines": ["€"]}})", "character set"},
-        {R"({"screen": {"columns": "80"}})", "integer or a string \"0x...\""},
-        {R"({"console": {"output": "file"}})", "\"console\" or \"redirected\""},
-        {R"({"clock": {"date": "2024-02-30"}})", "YYYY-MM-DD"},
-        {R"({"clock": {"date": "2024-1-1"}})", "YYYY-MM-DD"},
-        {R"({"clock": {"cx": "0x10000"}})", "out of range"},
-        {R"({"clock": {"cx": -1}})", "out of range"},
-        {R"({"clock": {"date": "2024-01-01", "stopped": true}})", "exactly one"},
-        {R"({"clock": {"stopped": false}})", "must be true"},
-        {R"({"memory": [{"at": "B800", "bytes": "00"}]})", "SSSS:OOOO"},
-        {R"({"memory": [{"at": "B800:0", "bytes": "0"}]})", "hex pairs"},
-        {R"({"memory": [{"at": "B800:0", "file": "/nonexistent/q7"}]})", "cannot read"},
-        {R"({"memory": [{"at": "B800:0"}]})", "one of \"bytes\" or \"file\""},
-        {R"({"video": {"vbe": {"signature": "VES"}}})", "4 characters"},
-        {R"({"video": {"rom": "/nonexistent/rom.bin"}})", "cannot read"},
-        {R"({"drives": {"CD": "/tmp"}})", "not a drive letter"},
-        {R"({"directory": "SUB"})", "drive and path"},
-        {R"({"faults": {"set_attributes": {"A.TXT": "five"}}})", "integer"},
-        {R"({"keyboard": 5})", "must be a string"},
-    };
-    for (const auto& c : cases) {
+        std::string json;
         std::string message;
-        EXPECT_FALSE(parse(c.json, message)) << c.json;
-        EXPECT_EQ(message.rfind("m.json: ", 0), 0u) << message;
-        EXPECT_NE(message.find(c.says), std::string::npos) << c.json << " -> " << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    } cases[] = {
+        {"{", "m.json: not valid JSON: parse error at line 1, column 2: syntax error while parsing object key - "
+              "unexpected end of input; expected string literal"},
+        {"[]", "m.json: description: must be an object"},
+        {"{} {}", "m.json: not valid JSON: parse error at line 1, column 4: syntax error while parsing value - "
+                  "unexpected '{'; expected end of input"},
+        {std::string("{}\0{\"screen\": 1}", 16), "m.json: not valid JSON: a NUL byte at byte 3"},
+        {std::string("{\"a\": \"\0\"}", 10), "m.json: not valid JSON: a NUL byte at byte 8"},
+        {"{\"screen\": \"\xE9\"}", "m.json: not valid JSON: parse error at line 1, column 14: syntax error while "
+                                   "parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xE9\"'"},
+        {R"({"screne": {}})", "m.json: description: unknown key \"screne\""},
+        {"{\"\\u001b[2J\\nx\": 1}", "m.json: description: unknown key \"\\x1B[2J\\x0Ax\""},
+        {"{\"caf\xC3\xA9\\\\\": 1}", "m.json: description: unknown key \"caf\\xC3\\xA9\\\\\""},
+        {R"({"screen": {"columns": 60}})", "m.json: screen.columns: must be 80 or 40"},
+        {R"({"screen": {"rows": 1}})", "m.json: screen.rows: out of range"},
+        {R"({"screen": {"rows": 300}})", "m.json: screen.rows: out of range"},
+        {R"({"screen": {"cursor": [26, 1]}})", "m.json: screen.cursor: out of range"},
+        {R"({"screen": {"cursor": [1]}})", "m.json: screen.cursor: must be [row, column]"},
+        {R"({"screen": {"lines": ["€"]}})", "m.json: screen.lines[0]: holds a character outside the PC's character set"},
+        {R"({"screen": {"columns": "80"}})", "m.json: screen.columns: must be an integer or a string \"0x...\""},
+        {R"({"screen": {"columns": "0x"}})", "m.json: screen.columns: must be an integer or a string \"0x...\""},
+        {R"({"screen": {"columns": "0x5G"}})", "m.json: screen.columns: bad hexadecimal digits"},
+        {R"({"clock": {"cx": "0x0000000000010000"}})", "m.json: clock.cx: out of range"},
+        {R"({"clock": {"cx": "0x1000000000000000"}})", "m.json: clock.cx: out of range"},
+        {R"({"console": {"output": "file"}})", "m.json: console.output: must be \"console\" or \"redirected\""},
+        {R"({"clock": {"date": "2024-02-30"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-1-1"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": " 024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "+024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "-024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-+1-01"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-12- 1"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-12-31x"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"cx": "0x10000"}})", "m.json: clock.cx: out of range"},
+        {R"({"clock": {"cx": -1}})", "m.json: clock.cx: out of range"},
+        {R"({"clock": {"cx": 18446744073709551615}})", "m.json: clock.cx: out of range"},
+        {R"({"clock": {"date": "2024-01-01", "stopped": true}})",
+         "m.json: clock: needs exactly one of \"date\", \"cx\"/\"dx\" or \"stopped\""},
+        {R"({"clock": {"stopped": false}})", "m.json: clock.stopped: must be true when given"},
+        {R"({"memory": [{"at": "B800", "bytes": "00"}]})", "m.json: memory[0].at: must be \"SSSS:OOOO\" in hexadecimal"},
+        {R"({"memory": [{"at": "B800:0", "bytes": "0"}]})",
+         "m.json: memory[0].bytes: must be hex pairs, blanks allowed between pairs"},
+        {R"({"memory": [{"at": "B800:0"}]})", "m.json: memory[0]: needs one of \"bytes\" or \"file\""},
+        {R"({"memory": [{"at": "B800:0", "file": "/nonexistent/q7"}]})",
+         "m.json: memory[0].file: \"/nonexistent/q7\" cannot be read: No such file or directory"},
+        {R"({"memory": [{"at": "B800:0", "file": "DIR"}]})", "m.json: memory[0].file: \"DIR\" is a directory"},
+        {R"({"memory": [{"at": "B800:0", "file": "DIR/fifo"}]})", "m.json: memory[0].file: \"DIR/fifo\" is a FIFO"},
+        {R"({"memory": [{"at": "B800:0", "file": "DIR/plain/x"}]})",
+         "m.json: memory[0].file: \"DIR/plain/x\" cannot be read: Not a directory"},
+        {R"({"memory": [{"at": "B800:0", "file": "/dev/zero"}]})",
+         "m.json: memory[0].file: \"/dev/zero\" is a character device"},
+        {R"({"video": {"vbe": {"signature": "VES"}}})", "m.json: video.vbe.signature: must be 4 characters"},
+        {R"({"video": {"rom": "/nonexistent/rom.bin"}})",
+         "m.json: video.rom: \"/nonexistent/rom.bin\" cannot be read: No such file or directory"},
+        {R"({"video": {"rom": "DIR/fifo"}})", "m.json: video.rom: \"DIR/fifo\" is a FIFO"},
+        {"{\"video\": {\"rom\": \"/nonexistent/\\u001b[2J\\n\\u00e9\"}}",
+         "m.json: video.rom: \"/nonexistent/\\x1B[2J\\x0A\\xC3\\xA9\" cannot be read: No such file or directory"},
+        {R"({"drives": {"CD": "/tmp"}})", "m.json: drives: \"CD\" is not a drive letter"},
+        {"{\"drives\": {\"\\u0007\\u0080\": \"/tmp\"}}", "m.json: drives: \"\\x07\\xC2\\x80\" is not a drive letter"},
+        {R"({"drives": {"C": ""}})", "m.json: drives.C: must name a directory"},
+        {R"({"directory": "SUB"})", "m.json: directory: must be a drive and path such as \"C:\\\\SUB\""},
+        {R"({"faults": {"set_attributes": {"A.TXT": "five"}}})",
+         "m.json: faults.set_attributes.A.TXT: must be an integer or a string \"0x...\""},
+        {"{\"faults\": {\"set_attributes\": {\"\\n\": 0}}}", "m.json: faults.set_attributes.\\x0A: out of range"},
+        {R"({"keyboard": 5})", "m.json: keyboard: must be a string"},
+    };
+    const std::string directory = q7test::make_temp_directory();
+    ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
+    q7test::write_file(directory + "/plain", "{}");
+    for (const auto& c : cases) {
+        std::string json = c.json, expected = c.message;
+        for (std::string* text : {&json, &expected})
+            for (size_t at; (at = text->find("DIR")) != std::string::npos;) text->replace(at, 3, directory);
+        std::string message;
+        q7test::FifoWatchdog watchdog(directory + "/fifo");
+        EXPECT_FALSE(parse(json, message)) << json;
+        EXPECT_EQ(message, expected) << json;
+        EXPECT_FALSE(watchdog.reader_waited()) << json << ": waited for a writer";
     }
+}
+
+// What the format allows, which a stricter reading might refuse.
+TEST(MachineDescription, AcceptsWhatTheFormatAllows) {
+    std::string message;
+    auto d = parse("\xEF\xBB\xBF{\"clock\": {\"cx\": \"0x0000000000000008\", \"dx\": \"0X00fF\"}} \r\n\t", message);
+    ASSERT_TRUE(d) << "a byte-order mark, hexadecimal with leading zeros, blanks after the JSON: " << message;
+    EXPECT_EQ(d->clock->cx, 8);
+    EXPECT_EQ(d->clock->dx, 0xFF);
+    d = parse(R"({"clock": {"cx": "0x000000000000000000000000000000000000000000000000FFFF", "dx": "0x0"}})", message);
+    ASSERT_TRUE(d) << "any number of leading zeros: " << message;
+    EXPECT_EQ(d->clock->cx, 0xFFFF);
+    EXPECT_EQ(d->clock->dx, 0);
+    d = parse(R"({"clock": {"date": "0000-02-29"}})", message);
+    ASSERT_TRUE(d) << "year 0000, a leap year: " << message;
+    EXPECT_EQ(d->clock->year, 0);
 }
 
 TEST(MachineDescription, ReadsEveryKey) {

@@ -1,12 +1,12 @@
 #include "pc/description/machine_description.hpp"
 
 #include <cctype>
-#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "pc/host/regular_file.hpp"
 #include "pc/memory.hpp"
+#include "pc/printable.hpp"
 #include "pc/screen/cp437.hpp"
 
 namespace pc {
@@ -29,26 +29,29 @@ void only_keys(const json& object, const std::string& where, std::initializer_li
     for (const auto& [key, value] : object.items()) {
         bool known = false;
         for (const char* k : keys) known = known || key == k;
-        if (!known) fail(where, "unknown key \"" + key + "\"");
+        if (!known) fail(where, "unknown key \"" + printable(key) + "\"");
     }
 }
 
-// A JSON integer or a string "0x..." of hexadecimal digits.
+// A JSON integer or a string "0x..." of hexadecimal digits, leading
+// zeros allowed.
 long long number_of(const json& value, const std::string& where, long long lowest, long long highest) {
     long long n = 0;
-    if (value.is_number_integer()) {
-        n = value.get<long long>();
-    } else if (value.is_number_unsigned()) {
+    if (value.is_number_unsigned()) {
         if (value.get<unsigned long long>() > (unsigned long long)highest) fail(where, "out of range");
         n = (long long)value.get<unsigned long long>();
+    } else if (value.is_number_integer()) {
+        n = value.get<long long>();
     } else if (value.is_string()) {
         const std::string text = value.get<std::string>();
-        if (text.size() < 3 || text.size() > 18 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
             fail(where, "must be an integer or a string \"0x...\"");
         for (size_t i = 2; i < text.size(); ++i)
             if (!std::isxdigit(static_cast<unsigned char>(text[i]))) fail(where, "bad hexadecimal digits");
-        if (text.size() > 17) fail(where, "out of range");
-        n = (long long)std::stoull(text.substr(2), nullptr, 16);
+        const size_t first_digit = std::min(text.find_first_not_of('0', 2), text.size() - 1);
+        // 15 significant digits hold every value any key allows.
+        if (text.size() - first_digit > 15) fail(where, "out of range");
+        n = (long long)std::stoull(text.substr(first_digit), nullptr, 16);
     } else {
         fail(where, "must be an integer or a string \"0x...\"");
     }
@@ -66,31 +69,11 @@ bool bool_of(const json& value, const std::string& where) {
     return value.get<bool>();
 }
 
+// Up to `limit` bytes of a regular file that the description names.
 std::string file_content(const std::string& path, const std::string& where, size_t limit) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) fail(where, "cannot read \"" + path + "\"");
-    std::string bytes(limit, '\0');
-    file.read(bytes.data(), std::streamsize(limit));
-    if (file.bad()) fail(where, "cannot read \"" + path + "\"");
-    bytes.resize(size_t(file.gcount()));
-    return bytes;
-}
-
-// Up to `limit` bytes of a file (a memory image, or the first MiB of
-// /dev/mem), read straight into place.
-std::vector<uint8_t> file_bytes(const std::string& path, const std::string& where, size_t limit) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) fail(where, "cannot read \"" + path + "\"");
-    std::vector<uint8_t> bytes;
-    char chunk[65536];
-    while (bytes.size() < limit) {
-        file.read(chunk, std::streamsize(std::min(sizeof chunk, limit - bytes.size())));
-        if (file.bad()) fail(where, "cannot read \"" + path + "\"");
-        const auto got = size_t(file.gcount());
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got == 0 || file.eof()) break;
-    }
-    return bytes;
+    RegularFileRead read = read_regular_file(path, limit);
+    if (!read.problem.empty()) fail(where, "\"" + printable(path) + "\" " + read.problem);
+    return std::move(read.bytes);
 }
 
 ScreenDescription read_screen(const json& value) {
@@ -149,11 +132,14 @@ ClockDescription read_clock(const json& value) {
         fail("clock", "needs exactly one of \"date\", \"cx\"/\"dx\" or \"stopped\"");
     if (has_date) {
         const std::string date = string_of(value["date"], "clock.date");
-        int year = 0, month = 0, day = 0;
-        char tail = 0;
-        if (date.size() != 10 || std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3 ||
-            date[4] != '-' || date[7] != '-' || year < 0 || !valid_date(year, month, day))
-            fail("clock.date", "must be a date \"YYYY-MM-DD\"");
+        // Exactly four, two and two digits: no blanks, signs or other forms.
+        bool shaped = date.size() == 10 && date[4] == '-' && date[7] == '-';
+        for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+            shaped = shaped && std::isdigit(static_cast<unsigned char>(date[i]));
+        const int year = shaped ? std::stoi(date.substr(0, 4)) : 0;
+        const int month = shaped ? std::stoi(date.substr(5, 2)) : 0;
+        const int day = shaped ? std::stoi(date.substr(8, 2)) : 0;
+        if (!shaped || !valid_date(year, month, day)) fail("clock.date", "must be a date \"YYYY-MM-DD\"");
         clock.kind = ClockDescription::Kind::Date;
         clock.year = year;
         clock.month = month;
@@ -212,8 +198,9 @@ std::vector<MemoryPatch> read_memory(const json& value) {
         if (entry.contains("bytes")) {
             patch.bytes = hex_pairs(string_of(entry["bytes"], where + ".bytes"), where + ".bytes");
         } else {
-            patch.bytes = file_bytes(string_of(entry["file"], where + ".file"), where + ".file",
-                                     memory_size - patch.address);
+            const std::string content = file_content(string_of(entry["file"], where + ".file"), where + ".file",
+                                                     memory_size - patch.address);
+            patch.bytes.assign(content.begin(), content.end());
         }
         patches.push_back(std::move(patch));
     }
@@ -267,11 +254,11 @@ std::map<char, std::string> read_drives(const json& value) {
     std::map<char, std::string> drives;
     for (const auto& [key, path] : value.items()) {
         if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])))
-            fail("drives", "\"" + key + "\" is not a drive letter");
+            fail("drives", "\"" + printable(key) + "\" is not a drive letter");
         const char letter = char(std::toupper(static_cast<unsigned char>(key[0])));
         if (drives.count(letter)) fail("drives", "drive " + std::string(1, letter) + " given twice");
-        const std::string host = string_of(path, "drives." + key);
-        if (host.empty()) fail("drives." + key, "must name a directory");
+        const std::string host = string_of(path, "drives." + printable(key));
+        if (host.empty()) fail("drives." + printable(key), "must name a directory");
         drives[letter] = host;
     }
     return drives;
@@ -293,7 +280,7 @@ std::map<std::string, uint16_t> read_faults(const json& value) {
         for (const auto& [name, code] : table.items()) {
             std::string upper = name;
             for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-            faults[upper] = uint16_t(number_of(code, "faults.set_attributes." + name, 1, 0xFFFF));
+            faults[upper] = uint16_t(number_of(code, "faults.set_attributes." + printable(name), 1, 0xFFFF));
         }
     }
     return faults;
@@ -330,15 +317,24 @@ MachineDescription read_root(const json& root) {
 std::optional<MachineDescription> parse_machine_description(const std::string& json_text,
                                                             const std::string& source,
                                                             DescriptionError& error) {
+    const std::string file = printable(source);
+    // The JSON reader takes a NUL byte for the end of its input and would
+    // never look at what follows; no JSON text holds one.
+    if (const size_t nul = json_text.find('\0'); nul != std::string::npos) {
+        error.message = file + ": not valid JSON: a NUL byte at byte " + std::to_string(nul + 1);
+        return std::nullopt;
+    }
     json root;
     try {
+        // A UTF-8 byte-order mark at the very start is skipped; any other
+        // byte before or after the one JSON value is refused.
         root = json::parse(json_text);
     } catch (const json::exception& e) {
         // A syntax error, or a number too large for any type (out_of_range).
         std::string what = e.what();
         // nlohmann's messages start with "[json.exception.parse_error.101] ".
         if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
-        error.message = source + ": not valid JSON: " + what;
+        error.message = file + ": not valid JSON: " + printable(what);
         return std::nullopt;
     }
     try {
@@ -346,26 +342,20 @@ std::optional<MachineDescription> parse_machine_description(const std::string& j
         machine.source = source;
         return machine;
     } catch (const Invalid& invalid) {
-        error.message = source + ": " + invalid.what;
+        error.message = file + ": " + invalid.what;
     } catch (const std::exception& e) {
-        error.message = source + ": " + e.what();
+        error.message = file + ": " + printable(e.what());
     }
     return std::nullopt;
 }
 
 std::optional<MachineDescription> read_machine_description(const std::string& path, DescriptionError& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error.message = path + ": cannot be read";
+    const RegularFileRead read = read_regular_file(path, SIZE_MAX);
+    if (!read.problem.empty()) {
+        error.message = printable(path) + ": " + read.problem;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error.message = path + ": cannot be read";
-        return std::nullopt;
-    }
-    return parse_machine_description(text.str(), path, error);
+    return parse_machine_description(read.bytes, path, error);
 }
 
 }  // namespace pc

@@ -70,11 +70,11 @@ struct MachineDescription {
 };
 
 struct DescriptionError {
-    std::string message;  // one line: "FILE: what is wrong"
+    std::string message;  // one line: "FILE: what is wrong", outside bytes shown escaped
 };
 
-// Reads and checks a description. On failure, `error` says why and the
-// result is empty.
+// Reads and checks a description; only a regular file is read. On
+// failure, `error` says why and the result is empty.
 std::optional<MachineDescription> read_machine_description(const std::string& path,
                                                            DescriptionError& error);
 // The same from JSON text already in hand; `source` names it in messages.

@@ -6,20 +6,29 @@ namespace pc::dos {
 
 namespace {
 
-std::string group_name(std::string_view prefix, std::string_view extension) {
-    std::string name(prefix);
-    name += '.';
-    name += extension;
-    return name;
-}
+// The characters an alias is made of; each packs as its place here, plus
+// one (0 is "no character").
+constexpr std::string_view alias_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+static_assert(alias_alphabet.size() < 64);
 
-uint32_t group_of(AliasNumbers& numbers, std::string_view prefix, std::string_view extension) {
-    return numbers.groups.try_emplace(group_name(prefix, extension), uint32_t(numbers.groups.size()))
-        .first->second;
+// Empty when the prefix or extension is too long or holds a character no
+// alias can hold; such a name can be no alias's.
+std::optional<uint64_t> group_of(std::string_view prefix, std::string_view extension) {
+    if (prefix.size() > 6 || extension.size() > 3) return std::nullopt;
+    uint64_t group = 0;
+    for (size_t i = 0; i < 9; ++i) {
+        const std::string_view part = i < 6 ? prefix : extension;
+        const size_t at = i < 6 ? i : i - 6;
+        uint64_t code = 0;
+        if (at < part.size()) {
+            const size_t place = alias_alphabet.find(part[at]);
+            if (place == std::string_view::npos) return std::nullopt;
+            code = place + 1;
+        }
+        group = group << 6 | code;
+    }
+    return group;
 }
-
-// Numbers stay below 2^20, so a group and a number share one key.
-uint64_t key_of(uint32_t group, uint32_t number) { return (uint64_t(group) << 20) | number; }
 
 std::string_view without_blanks_behind(std::string_view text) {
     const size_t end = text.find_last_not_of(' ');
@@ -27,14 +36,15 @@ std::string_view without_blanks_behind(std::string_view text) {
 }
 
 // The lowest number from `number` up that is not taken in `group`.
-uint32_t lowest_free(AliasNumbers& numbers, uint32_t group, uint32_t number) {
-    std::vector<std::unordered_map<uint64_t, uint32_t>::iterator> walked;
-    for (auto at = numbers.next_untried.find(key_of(group, number)); at != numbers.next_untried.end();
-         at = numbers.next_untried.find(key_of(group, number))) {
+uint32_t lowest_free(AliasNumbers& numbers, uint64_t group, uint32_t number) {
+    auto at = numbers.next_untried.find({group, number});
+    if (at == numbers.next_untried.end()) return number;
+    std::vector<decltype(at)> walked;
+    for (; at != numbers.next_untried.end(); at = numbers.next_untried.find({group, number})) {
         walked.push_back(at);
         number = at->second;
     }
-    for (const auto& at : walked) at->second = number;
+    for (const auto& step : walked) step->second = number;
     return number;
 }
 
@@ -54,16 +64,17 @@ void mark_alias_taken(AliasNumbers& numbers, std::string_view eleven_bytes) {
         if (c < '0' || c > '9') return;
         number = number * 10 + uint32_t(c - '0');
     }
-    const uint32_t group = group_of(numbers, name.substr(0, tilde), extension);
-    numbers.next_untried.try_emplace(key_of(group, number), number + 1);
+    if (const auto group = group_of(name.substr(0, tilde), extension))
+        numbers.next_untried.try_emplace({*group, number}, number + 1);
 }
 
 std::optional<uint32_t> take_alias_number(AliasNumbers& numbers, std::string_view prefix,
                                           std::string_view extension, uint32_t from, uint32_t limit) {
-    const uint32_t group = group_of(numbers, prefix, extension);
-    const uint32_t number = lowest_free(numbers, group, from);
+    const auto group = group_of(prefix, extension);
+    if (!group) return std::nullopt;
+    const uint32_t number = lowest_free(numbers, *group, from);
     if (number >= limit || number > highest_alias_number) return std::nullopt;
-    numbers.next_untried.emplace(key_of(group, number), number + 1);
+    numbers.next_untried.try_emplace({*group, number}, number + 1);
     return number;
 }
 

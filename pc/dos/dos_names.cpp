@@ -70,7 +70,8 @@ AliasBasis alias_basis(std::string_view host_name) {
     chars.erase(0, first_kept == std::string::npos ? chars.size() : first_kept);
     AliasBasis basis;
     const size_t last_dot = chars.rfind('.');
-    std::string name_part = last_dot == std::string::npos ? chars : chars.substr(0, last_dot);
+    const std::string_view name_part =
+        last_dot == std::string::npos ? std::string_view(chars) : std::string_view(chars).substr(0, last_dot);
     if (last_dot != std::string::npos) basis.extension = chars.substr(last_dot + 1, 3);
     for (const char c : name_part) {
         if (c != '.' && basis.name.size() < 8) basis.name += c;
@@ -90,7 +91,7 @@ ShortName make_short_name(std::string_view name, std::string_view extension) {
 // characters of the basis, "~10" to "~99" behind up to five, and so on.
 std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis) {
     for (uint32_t first = 1, limit = 10; first <= highest_alias_number; first = limit, limit *= 10) {
-        const size_t tail_size = std::to_string(first).size() + 1;
+        const size_t tail_size = 1 + (first < 10 ? 1 : first < 100 ? 2 : first < 1000 ? 3 : first < 10000 ? 4 : first < 100000 ? 5 : 6);
         const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - tail_size);
         if (const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit))
             return make_short_name(std::string(prefix) + "~" + std::to_string(*number), basis.extension);
@@ -172,6 +173,7 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
     // Then aliases, in the given order: each gets the lowest number whose
     // alias is free.
     AliasNumbers numbers;
+    numbers.next_untried.reserve(host_names.size() + earlier.retired.size());
     for (const std::string& key : taken) mark_alias_taken(numbers, key);
     for (const std::string& key : earlier.retired) mark_alias_taken(numbers, key);
     for (size_t i = 0; i < host_names.size(); ++i) {

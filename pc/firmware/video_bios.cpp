@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "pc/firmware/rom_images.hpp"
+#include "pc/machine.hpp"
 #include "pc/firmware/video_model.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/printable.hpp"
 
 namespace pc::firmware {
 
@@ -31,12 +33,17 @@ void start_video_bios(const MachineDescription& description) {
     }
     if (rom_named && !described_answers)
         std::fprintf(stderr, "video ROM %s: this build has no x86 emulator; the modelled video firmware answers\n",
-                     video_rom_path(description).c_str());
+                     printable(video_rom_path(description)).c_str());
     start_video_model(description.video);
 }
 
+bool video_rom_answers() { return rom_answers; }
+
 void video_interrupt(CpuRegisters& registers) {
-    if (rom_answers) rom_video_service(registers);
+    if (rom_answers) {
+        current_machine().complete_power_on();
+        rom_video_service(registers);
+    }
     else modelled_video_interrupt(registers);
 }
 

@@ -10,4 +10,8 @@ void start_video_bios(const MachineDescription& description);
 
 void video_interrupt(CpuRegisters& registers);
 
+// True when a video ROM image answers interrupt 10h (it must be powered
+// on); false when the modelled firmware does.
+bool video_rom_answers();
+
 }  // namespace pc::firmware

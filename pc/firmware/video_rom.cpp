@@ -12,6 +12,7 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
+#include "pc/printable.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc::firmware {
@@ -35,7 +36,7 @@ VideoRomCosts costs;
 
 void report(const std::string& problem) {
     std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
-                 rom_path.c_str(), problem.c_str());
+                 printable(rom_path).c_str(), problem.c_str());
     costs.failed = true;
     state = RomState::Failed;
 }
@@ -125,7 +126,6 @@ void start_video_rom(const std::string& image_path) {
     rom_path = image_path;
     rom_size = 0;
     costs = VideoRomCosts{};
-    watch_first_read(rom_start, rom_area_size, power_on_rom);
 }
 
 bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }

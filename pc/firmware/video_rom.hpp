@@ -1,9 +1,9 @@
 #pragma once
 // The video firmware as a real VGA BIOS image, mapped at C0000h by the
-// memory map and run by the emulator. Power-on is lazy: it happens at the
-// first interrupt 10h call or the first read of the ROM's area, so a
-// program that never touches the video firmware pays nothing for it; a
-// snapshot made at build time makes it cheap where it matches.
+// memory map and run by the emulator. The machine decides when it powers
+// on (pc/machine.cpp): at once, or when what it writes is first looked at,
+// with the same effect; a snapshot made at build time makes it cheap where
+// it matches.
 #include <cstdint>
 #include <string>
 
@@ -19,7 +19,7 @@ constexpr uint64_t rom_call_budget = 2'000'000;
 // True when an image with the option ROM signature (55h AAh) is mapped.
 bool video_rom_mapped();
 
-// Arms the lazy power-on. `image_path` names the image in messages.
+// Readies the ROM for power-on. `image_path` names the image in messages.
 void start_video_rom(const std::string& image_path);
 
 struct SnapshotRecording;

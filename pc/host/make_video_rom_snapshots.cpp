@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
         const std::string image = argv[i];
         if (!std::filesystem::is_regular_file(image)) continue;
         for (const int columns : {80, 40}) {
-            const pc::Machine powered(machine(image, columns), {});
+            pc::Machine powered(machine(image, columns), {});
             pc::firmware::SnapshotRecording recording;
-            pc::firmware::power_on_video_rom(pc::firmware::VideoRomStart::Emulate, &recording);
+            powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
             if (pc::firmware::video_rom_costs().failed) continue;
             pc::firmware::merge_recording(all, recording);
         }

@@ -97,7 +97,7 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const RunOptions& options) {
-    std::string description_path;
+    std::string description_path = options.description_path;
     if (!options.description_json.empty()) {
         description_path = make_temp_directory() + "/machine.json";
         write_file(description_path, options.description_json);

@@ -25,6 +25,7 @@ struct RunOptions {
     std::string working_directory;     // empty: the test's own
     std::string input;                 // bytes on standard input (a pipe)
     OutputTo output = OutputTo::Pipe;
+    std::string description_path;      // without description_json: Q7_MACHINE names this path as it stands
 };
 
 // `program` is the name of a built program ("rtcday"). Standard output and

@@ -1,0 +1,112 @@
+// The machine powers on as a PC does before the program's first statement:
+// firmware tables, the video ROM's own start, DOS, the screen, the program
+// segment prefix, and last the description's memory, which wins over
+// anything the firmware wrote, whenever the firmware writes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/firmware/rom_images.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/memory.hpp"
+#include "support/machine_fixture.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+using q7test::crlf_lines;
+
+bool rom_runs() {
+    return pc::firmware::guest_emulator_built() && std::filesystem::exists(pc::firmware::default_video_rom_path);
+}
+
+const std::string adaptid_title = crlf_lines({"Q7 Software VGA Identification Demo.", ""});
+
+struct DescribedCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string memory;  // the description's "memory" array
+    std::string video;   // the description's "video" key, or empty for the built-in PC's ROM
+    std::string shows;   // a part of standard output
+};
+
+void PrintTo(const DescribedCase& c, std::ostream* out) { *out << c.name; }
+
+// Code laid at 0600:0000 that answers interrupt 1Ah with 31 December 1999:
+// mov cx,1999h; mov dx,1231h; clc; retf 2.
+const std::string other_date_handler =
+    R"({"at": "0000:0068", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "B99919BA3112F8CA0200"})";
+// Vector 10h to an IRET at 0600:0000.
+const std::string video_vector_to_iret = R"({"at": "0000:0040", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "CF"})";
+
+const DescribedCase described_cases[] = {
+    {"display_code_07h_on_the_built_in_pc", "adaptid", {}, R"({"at": "0040:008A", "bytes": "07"})", "",
+     adaptid_title + crlf_lines({"Active Video Adapter:", "     VGA adapter with an analog monochrome monitor"})},
+    {"video_vector_to_an_iret_on_the_built_in_pc", "adaptid", {}, video_vector_to_iret, "",
+     adaptid_title + crlf_lines({"This test requires VGA"})},
+    {"video_vector_to_an_iret_over_the_modelled_firmware", "adaptid", {}, video_vector_to_iret,
+     R"({"vbe": {}})", adaptid_title + crlf_lines({"This test requires VGA"})},
+    {"clock_vector_to_code_with_another_date", "rtcday", {}, other_date_handler, "",
+     crlf_lines({"Q7 Demo of reading the RTC Date using interrupts", "Century.....:  19", "Year........:  99",
+                 "Month.......:  12", "Day.........:  31"})},
+    // A dump of what the ROM writes, before anything called it, shows what
+    // was laid, not the ROM's value.
+    {"laid_video_vector_in_a_dump", "hexpeek", {"0:&H40"}, R"({"at": "0000:0040", "bytes": "34120006"})", "",
+     "\r\n34 12 00 06 "},
+};
+
+class DescribedMemory : public testing::TestWithParam<DescribedCase> {};
+
+TEST_P(DescribedMemory, WinsOverTheFirmware) {
+    const DescribedCase& c = GetParam();
+    if (c.video.empty() && !rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
+    std::string description = R"({"memory": [)" + c.memory + "]";
+    if (!c.video.empty()) description += R"(, "video": )" + c.video;
+    description += "}";
+    const auto run = q7test::run_program(c.program, c.arguments, {description});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find(c.shows), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DescribedMemory, testing::ValuesIn(described_cases),
+                         [](const testing::TestParamInfo<DescribedCase>& info) { return std::string(info.param.name); });
+
+// Before any call, a dump shows what a booted PC shows: vector 10h in the
+// video ROM and the display combination index it set.
+TEST(PowerOnOrder, DumpBeforeAnyCallShowsTheRomsStart) {
+    if (!rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
+    const auto vectors = q7test::run_program("hexpeek", {"0:&H40"});
+    EXPECT_NE(vectors.output.find(" 00 C0 "), std::string::npos) << vectors.output;  // segment C000h
+    const auto bios_data = q7test::run_program("hexpeek", {"&H40:&H80"});
+    // 0040:008A is the 11th byte of the first line: 08h, VGA with a colour monitor.
+    EXPECT_NE(bios_data.output.find("\r\n1E 00 3E 00 18 10 00 60 - F9 51 08 "), std::string::npos) << bios_data.output;
+}
+
+class LazyRom : public q7test::MachineFixture {};
+
+// The built-in PC's ROM starts when what it writes is first looked at or
+// written over; what was laid after it in a PC's order stays.
+TEST_F(LazyRom, FirstAccessStartsTheRomAndKeepsWhatWasLaidAfterIt) {
+    if (!rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
+    const struct {
+        const char* name;
+        bool write;
+        uint32_t address;
+    } accesses[] = {{"read of vector 10h", false, 0x40}, {"write of vector 10h", true, 0x42},
+                    {"read of the combination index", false, 0x48A}, {"read of the ROM", false, 0xC0000}};
+    for (const auto& access : accesses) {
+        boot(R"({"memory": [{"at": "0040:0089", "bytes": "77"}]})");
+        EXPECT_EQ(pc::raw_memory()[0x48A], 0x00) << access.name;  // not started yet
+        if (access.write) pc::write_linear(access.address, 0x00);
+        else pc::read_linear(access.address);
+        EXPECT_EQ(pc::raw_memory()[0x48A], 0x08) << access.name;
+        EXPECT_EQ(pc::raw_memory()[0x489], 0x77) << access.name;
+        EXPECT_EQ(pc::raw_memory()[0x43], 0xC0) << access.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// ATRSET and a real Samba server on the same files: what one sets the
+// other shows, for every combination of read-only, hidden, system and
+// archive, and the binary record Samba keeps in user.DOSATTRIB stays
+// Samba's own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/dos/dosattrib_value.hpp"
+#include "support/dos_files.hpp"
+#include "support/run_program.hpp"
+#include "support/samba_server.hpp"
+
+using namespace q7test;
+
+namespace {
+
+constexpr int read_only = 0x01, hidden = 0x02, system_file = 0x04, archive = 0x20;
+constexpr int dos_bits = read_only | hidden | system_file | archive;
+// What Samba answers for a file with none of the attributes.
+constexpr int samba_normal = 0x80;
+
+struct Letter {
+    int bit;
+    char letter;
+};
+constexpr Letter letters[] = {{read_only, 'R'}, {hidden, 'H'}, {system_file, 'S'}, {archive, 'A'}};
+
+// The sixteen combinations of the four bits.
+std::vector<int> every_combination() {
+    std::vector<int> all;
+    for (int i = 0; i < 16; ++i)
+        all.push_back((i & 1 ? read_only : 0) | (i & 2 ? hidden : 0) | (i & 4 ? system_file : 0) |
+                      (i & 8 ? archive : 0));
+    return all;
+}
+
+// ATRSET's letters for a combination ("RA"), as its listing shows them.
+std::string atrset_letters(int bits) {
+    std::string out;
+    for (const Letter& l : letters)
+        if (bits & l.bit) out += l.letter;
+    return out;
+}
+
+// A host file name that says its combination: "r__a.txt".
+std::string file_for(int bits) {
+    std::string name;
+    for (const Letter& l : letters) name += (bits & l.bit) ? char(l.letter - 'A' + 'a') : '_';
+    return name + ".txt";
+}
+
+// smbclient's setmode word for exactly this combination: "+ra-hs".
+std::string setmode_word(int bits) {
+    std::string on, off;
+    for (const Letter& l : letters) ((bits & l.bit) ? on : off) += char(l.letter - 'A' + 'a');
+    return (on.empty() ? "" : "+" + on) + (off.empty() ? "" : "-" + off);
+}
+
+// ATRSET's switches for exactly this combination.
+std::vector<std::string> switches_for(int bits) {
+    std::vector<std::string> out;
+    for (const Letter& l : letters) out.push_back(std::string("/") + l.letter + ((bits & l.bit) ? "+" : "-"));
+    return out;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+struct ListedFile {
+    std::string previous, next;
+};
+
+// ATRSET's lines by name, from its output (zones of 14 columns).
+std::map<std::string, ListedFile> listed_files(const std::string& output) {
+    std::map<std::string, ListedFile> files;
+    size_t at = 0;
+    int line_number = 0;
+    while (at < output.size()) {
+        const size_t end = output.find("\r\n", at);
+        const std::string line = output.substr(at, end - at);
+        at = end == std::string::npos ? output.size() : end + 2;
+        // Five lines of title and header come first.
+        if (++line_number <= 5 || line.size() < 28) continue;
+        files[trimmed(line.substr(0, 14))] = {trimmed(line.substr(28, 14)),
+                                              line.size() > 42 ? trimmed(line.substr(42)) : ""};
+    }
+    return files;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::optional<pc::dos::DosattribValue> parsed(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    return pc::dos::parse_dosattrib(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value->data()), value->size()));
+}
+
+class SambaInterop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        umask(022);
+        if (!samba.failure().empty()) GTEST_SKIP() << "no Samba server to compare with: " << samba.failure();
+    }
+
+    std::string at(const std::string& name) const { return samba.share() + "/" + name; }
+
+    // A file outside the share for smbclient to put: Samba makes the
+    // copy, with its own record.
+    std::string local_file() {
+        const std::string path = samba.share() + "/../local.bin";
+        write_file(path, "made through Samba");
+        return path;
+    }
+
+    ProgramRun atrset(const std::vector<std::string>& arguments) {
+        nlohmann::json description;
+        description["drives"]["C"] = samba.share();
+        return run_program("atrset", arguments, {description.dump()});
+    }
+
+    // What Samba says each file's attributes are (the word in allinfo).
+    std::map<std::string, int> samba_attributes(const std::vector<std::string>& names) {
+        std::string commands;
+        for (const std::string& name : names) commands += "allinfo " + name + ";";
+        const auto run = samba.client(commands);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        const std::vector<int> words = allinfo_attributes(run.output);
+        std::map<std::string, int> seen;
+        for (size_t i = 0; i < names.size(); ++i) seen[names[i]] = i < words.size() ? words[i] : -1;
+        EXPECT_EQ(words.size(), names.size()) << run.output;
+        return seen;
+    }
+
+    SambaServer samba;
+};
+
+}  // namespace
+
+TEST_F(SambaInterop, WhatSambaSetsAtrsetShows) {
+    std::string commands;
+    std::vector<std::string> names;
+    for (const int bits : every_combination()) {
+        names.push_back(file_for(bits));
+        commands += "put " + local_file() + " " + file_for(bits) + ";setmode " + file_for(bits) + " " +
+                    setmode_word(bits) + ";";
+    }
+    const auto set = samba.client(commands);
+    ASSERT_EQ(set.exit_code, 0) << set.output;
+    const auto seen = samba_attributes(names);
+
+    const ProgramRun listing = atrset({"*.*"});
+    ASSERT_EQ(listing.exit_code, 0) << listing.errors;
+    const auto listed = listed_files(listing.output);
+    for (const int bits : every_combination()) {
+        SCOPED_TRACE(file_for(bits));
+        EXPECT_EQ(seen.at(file_for(bits)), bits ? bits : samba_normal);
+        ASSERT_TRUE(listed.count(upper(file_for(bits)))) << listing.output;
+        EXPECT_EQ(listed.at(upper(file_for(bits))).previous, atrset_letters(bits));
+    }
+}
+
+TEST_F(SambaInterop, WhatAtrsetSetsSambaShowsInItsOwnRecord) {
+    std::string commands;
+    std::vector<std::string> names;
+    for (const int bits : every_combination()) {
+        names.push_back(file_for(bits));
+        commands += "put " + local_file() + " " + file_for(bits) + ";";
+    }
+    const auto put = samba.client(commands);
+    ASSERT_EQ(put.exit_code, 0) << put.output;
+
+    for (const int bits : every_combination()) {
+        SCOPED_TRACE(file_for(bits));
+        const auto before = dosattrib_of(at(file_for(bits)));
+        const auto before_parsed = parsed(before);
+        ASSERT_TRUE(before_parsed && before_parsed->form == pc::dos::DosattribValue::Form::Binary)
+            << "Samba wrote no binary user.DOSATTRIB";
+
+        std::vector<std::string> arguments{file_for(bits)};
+        for (const std::string& s : switches_for(bits)) arguments.push_back(s);
+        const ProgramRun change = atrset(arguments);
+        ASSERT_EQ(change.exit_code, 0) << change.errors;
+        ASSERT_EQ(listed_files(change.output)[upper(file_for(bits))].next, atrset_letters(bits)) << change.output;
+
+        // The same record, only its attribute word changed.
+        const auto after = dosattrib_of(at(file_for(bits)));
+        const auto after_parsed = parsed(after);
+        ASSERT_TRUE(after && after_parsed && after_parsed->form == pc::dos::DosattribValue::Form::Binary);
+        EXPECT_EQ(after_parsed->version, before_parsed->version);
+        EXPECT_EQ(int(after_parsed->attributes & dos_bits), bits);
+        ASSERT_EQ(after->size(), before->size());
+        const size_t word = after_parsed->attribute_offset;
+        EXPECT_EQ(after->substr(0, word), before->substr(0, word));
+        EXPECT_EQ(after->substr(word + 4), before->substr(word + 4));
+    }
+
+    const auto seen = samba_attributes(names);
+    for (const int bits : every_combination())
+        EXPECT_EQ(seen.at(file_for(bits)), bits ? bits : samba_normal) << file_for(bits);
+}
+
+// Without user.DOSATTRIB the two disagree by design: ATRSET reads such a
+// file as Wine does (archive), Samba with "map archive = no" as having
+// no attributes. Once ATRSET has written its text record, Samba reads it.
+TEST_F(SambaInterop, FileWithoutRecordIsArchiveToAtrsetAndPlainToSamba) {
+    make_file(at("plain.txt"), 3);
+    EXPECT_EQ(samba_attributes({"plain.txt"}).at("plain.txt"), samba_normal);
+    const ProgramRun listing = atrset({"plain.txt"});
+    EXPECT_EQ(listed_files(listing.output)["PLAIN.TXT"].previous, "A") << listing.output;
+
+    const ProgramRun change = atrset({"plain.txt", "/H+"});
+    EXPECT_EQ(listed_files(change.output)["PLAIN.TXT"].next, "HA") << change.output;
+    const auto written = parsed(dosattrib_of(at("plain.txt")));
+    ASSERT_TRUE(written && written->form == pc::dos::DosattribValue::Form::Text);
+    EXPECT_EQ(samba_attributes({"plain.txt"}).at("plain.txt"), hidden | archive);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A real Samba server for one test: smbd on 127.0.0.1 at a free
+// unprivileged port, with a configuration, state and log of its own in a
+// temporary directory, serving one guest share over a directory of its
+// own, stopped when the record goes. smbclient talks to it.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace q7test {
+
+class SambaServer {
+public:
+    // Starts smbd and waits (bounded) until it takes connections. When it
+    // cannot, `failure()` says why and nothing is left running.
+    SambaServer();
+    ~SambaServer();
+    SambaServer(const SambaServer&) = delete;
+    SambaServer& operator=(const SambaServer&) = delete;
+
+    const std::string& failure() const { return why_not; }
+    // The shared directory on the host.
+    const std::string& share() const { return share_directory; }
+
+    struct ClientRun {
+        int exit_code = -1;
+        std::string output;  // standard output and error together
+    };
+    // smbclient against the share with `commands` (separated by ";"), as
+    // a guest, bounded in time.
+    ClientRun client(const std::string& commands) const;
+
+private:
+    bool start_on(int port, std::string& why);
+    void stop();
+
+    std::string root, share_directory, configuration, log;
+    int port = 0;
+    pid_t server = -1;
+    std::string why_not;
+};
+
+// The attribute words that smbclient's `allinfo` commands showed, in
+// order ("attributes: RH (3)" gives 3).
+std::vector<int> allinfo_attributes(const std::string& allinfo_output);
+
+}  // namespace q7test
