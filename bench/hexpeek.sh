@@ -16,7 +16,7 @@ sh "$ratio" "$build" hexpeek '&HF000:&HFFF0'
 echo "== usage screen"
 sh "$ratio" "$build" hexpeek '?'
 echo "== run-time error report"
-sh "$ratio" "$build" hexpeek '47104:0'
+EXIT=255 sh "$ratio" "$build" hexpeek '47104:0'
 
 echo "== dump on a virtual screen"
 cat > "$work/virtual.json" <<JSON

@@ -14,7 +14,8 @@
 #include "pc/firmware/video_rom_writes.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
-#include "pc/screen/screen_setup.hpp"
+#include "pc/dos/console_device.hpp"
+#include "pc/screen/display.hpp"
 
 namespace pc {
 
@@ -65,7 +66,8 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     clear_memory();
     firmware::build_memory_map(description);
     firmware::start_video_bios(description);
-    start_text_screen(description);
+    display_ = std::make_unique<Display>(description);
+    console_device_ = std::make_unique<dos::ConsoleDevice>(description, display_->on_terminal());
     build_program_segment_prefix(command_tail_from_arguments(arguments));
     firmware::start_clock(description);
     dos::start_dos(description);
@@ -103,7 +105,8 @@ void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotR
 }
 
 Machine::~Machine() {
-    stop_text_screen();
+    // The terminal is given back first, however the run ended.
+    display_.reset();
     signal(SIGINT, SIG_DFL);
 }
 

@@ -14,7 +14,9 @@
 
 namespace pc {
 
+class Display;
 namespace dos {
+class ConsoleDevice;
 class FileServices;
 }
 
@@ -49,6 +51,10 @@ public:
 
     // DOS's file services: the drives, the listings and searches of the run.
     dos::FileServices& file_services() { return *file_services_; }
+    // The display: the text screen shown on the terminal, or on nothing.
+    Display& display() { return *display_; }
+    // DOS's console device: the standard handles and where keys come from.
+    dos::ConsoleDevice& console_device() { return *console_device_; }
 
 private:
     // Makes this the process's machine for as long as it lives; first of
@@ -66,7 +72,8 @@ private:
     uint32_t program_data_used_;
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
-
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<dos::ConsoleDevice> console_device_;
     std::unique_ptr<dos::FileServices> file_services_;
 };
 

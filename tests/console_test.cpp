@@ -259,11 +259,14 @@ TEST_F(ConsoleStream, ItemsAfterALongLinePlaceByTheStreamColumn) {
 
 TEST_F(ConsoleStream, ErrorAddressNamesTheCallingLine) {
     boot(on_stream);
-    const unsigned line = __LINE__ + 2;
+    const unsigned line = __LINE__ + 3;
+    int exit_code = -1;
     try {
         raise_error(13);
-    } catch (const ProgramEnded&) {
+    } catch (const ProgramEnded& ended) {
+        exit_code = ended.exit_code;
     }
+    EXPECT_EQ(exit_code, 255);
     char expected[5];
     std::snprintf(expected, sizeof expected, "%04X", line);
     EXPECT_EQ(stream.substr(0, 40), "\r\nType mismatch in module Q7TESTS  at ad");

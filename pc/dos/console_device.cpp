@@ -5,17 +5,18 @@
 
 #include <cerrno>
 
+#include "pc/machine.hpp"
 #include "pc/screen/display.hpp"
-#include "pc/screen/screen_setup.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc::dos {
 
 namespace {
 
-// The running machine's console device, until the machine object holds it.
-std::optional<ConsoleDevice> console_device;
 std::string* host_output_capture = nullptr;
+
+ConsoleDevice& device() { return current_machine().console_device(); }
+Display& display() { return current_machine().display(); }
 
 bool host_handle_is_terminal(int handle) { return isatty(handle) == 1; }
 
@@ -37,7 +38,7 @@ void teletype_line_feed(uint8_t& row, uint8_t rows) {
 
 }  // namespace
 
-ConsoleDevice::ConsoleDevice(const MachineDescription& description) {
+ConsoleDevice::ConsoleDevice(const MachineDescription& description, bool on_terminal) {
     console_handle_[0] = description.console.input ? *description.console.input == StreamKind::Console
                                                    : host_handle_is_terminal(0);
     console_handle_[1] = description.console.output ? *description.console.output == StreamKind::Console
@@ -46,7 +47,7 @@ ConsoleDevice::ConsoleDevice(const MachineDescription& description) {
     if (description.keyboard) {
         key_source_ = KeySource::Described;
         described_keys_.assign(description.keyboard->begin(), description.keyboard->end());
-    } else if (text_screen_on_terminal()) {
+    } else if (on_terminal) {
         key_source_ = KeySource::Terminal;
     }  // else a described or headless machine never waits
 }
@@ -85,15 +86,10 @@ std::optional<uint8_t> ConsoleDevice::read_key() {
     return std::nullopt;
 }
 
-void start_console_device(const MachineDescription& description) {
-    console_device.reset();
-    console_device.emplace(description);
-}
-
-bool handle_is_console(int handle) { return console_device->handle_is_console(handle); }
-uint16_t device_information(int handle) { return console_device->device_information(handle); }
-bool console_key_waiting() { return console_device->key_waiting(); }
-std::optional<uint8_t> console_read_key() { return console_device->read_key(); }
+bool handle_is_console(int handle) { return device().handle_is_console(handle); }
+uint16_t device_information(int handle) { return device().device_information(handle); }
+bool console_key_waiting() { return device().key_waiting(); }
+std::optional<uint8_t> console_read_key() { return device().read_key(); }
 
 void console_discard_keys() {
     while (console_key_waiting()) console_read_key();

@@ -14,7 +14,9 @@ namespace pc::dos {
 // Where keys come from and what the standard handles are, for one run.
 class ConsoleDevice {
 public:
-    explicit ConsoleDevice(const MachineDescription& description);
+    // `on_terminal`: the display is the user's terminal, whose keys are
+    // the keyboard's.
+    ConsoleDevice(const MachineDescription& description, bool on_terminal);
 
     bool handle_is_console(int handle) const;
     uint16_t device_information(int handle) const;
@@ -28,8 +30,6 @@ private:
     bool console_handle_[2] = {false, false};
     bool character_device_[2] = {false, false};
 };
-
-void start_console_device(const MachineDescription& description);
 
 // Whether standard handle 0 or 1 is the console rather than a file, pipe
 // or other device; what the device-information query reports.

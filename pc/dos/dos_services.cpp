@@ -107,10 +107,9 @@ void answer(CpuRegisters& r, DosResult (*service)(CpuRegisters&)) {
 
 }  // namespace
 
-void start_dos(const MachineDescription& description) {
+void start_dos(const MachineDescription& /*description*/) {
     break_check = true;
     dos_break_handler = firmware::read_vector(0x23);
-    start_console_device(description);
 }
 
 void dos_interrupt(CpuRegisters& r) {

@@ -21,7 +21,7 @@ std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
     switch (run.stop) {
         case GuestStop::Returned: return "";
         case GuestStop::OutOfBudget:
-            return "stopped after " + std::to_string(budget) + " instructions without returning" + where;
+            return "stopped after " + std::to_string(budget) + " instructions and accesses without returning" + where;
         case GuestStop::Fault: return "processor exception " + hex(run.fault, 2) + "h" + where;
         case GuestStop::NoEmulator: return "no x86 emulator in this build";
     }

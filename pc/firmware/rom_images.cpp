@@ -1,14 +1,10 @@
 #include "pc/firmware/rom_images.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <span>
 
+#include "pc/host/regular_file.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
 
@@ -21,35 +17,22 @@ constexpr uint32_t system_rom_size = 0x20000;                                  /
 constexpr uint32_t system_rom_start = memory_size - system_rom_size;           // E0000h
 constexpr uint32_t video_rom_room = system_rom_start - rom_area_start;
 
-enum class ImagePart { Start, End };
+enum class FilePart { Start, End };
 
-// Lays at most `limit` bytes from the start or the end of the file at
-// `path` so that they begin at `address` (ImagePart::Start) or end at
-// `address` (ImagePart::End); returns how many were laid, 0 when the file
-// cannot be read. The file is mapped rather than read: its pages come
-// straight from the page cache.
-uint32_t lay_image(const std::string& path, uint32_t limit, ImagePart part, uint32_t address) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    uint32_t laid = 0;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const size_t file_size = size_t(info.st_size);
-        void* mapped = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            const size_t size = file_size < limit ? file_size : limit;
-            const auto* bytes = static_cast<const uint8_t*>(mapped);
-            if (part == ImagePart::Start) {
-                load_bytes(address, {bytes, size});
-            } else {
-                load_bytes(address - uint32_t(size), {bytes + file_size - size, size});
-            }
-            laid = uint32_t(size);
-            munmap(mapped, file_size);
-        }
-    }
-    close(fd);
-    return laid;
+// Lays at most `limit` bytes from the start or the end of the image file
+// at `path` so that they begin at `address` (FilePart::Start) or end at
+// `address` (FilePart::End); returns how many were laid, 0 when the file
+// cannot be read. The file is read, not mapped: one that shrinks
+// meanwhile gives fewer bytes instead of a fault on a page gone.
+uint32_t lay_image(const std::string& path, uint32_t limit, FilePart part, uint32_t address) {
+    // The end of a file larger than the room: read it whole, up to the MiB.
+    const RegularFileRead image = read_regular_file(path, part == FilePart::Start ? limit : memory_size);
+    if (!image.problem.empty()) return 0;
+    const auto size = uint32_t(std::min<size_t>(image.bytes.size(), limit));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image.bytes.data());
+    if (part == FilePart::Start) load_bytes(address, {bytes, size});
+    else load_bytes(address - size, {bytes + image.bytes.size() - size, size});
+    return size;
 }
 
 // [start, end) holds no image: it reads FFh.
@@ -75,13 +58,13 @@ void map_rom_images(const std::string& video_path, const std::string& system_pat
     // A video ROM starts at C0000h; an image too large for the room below
     // the system firmware is cut at its end rather than laid over it.
     const uint32_t video_size =
-        lay_image(video_path, video_rom_room, ImagePart::Start, rom_area_start);
+        lay_image(video_path, video_rom_room, FilePart::Start, rom_area_start);
     fill_empty_socket(rom_area_start + video_size, system_rom_start);
 
     // The system firmware ends at the top of the first MiB, its reset
     // vector at FFFF0h.
     const uint32_t system_size =
-        lay_image(system_path, system_rom_size, ImagePart::End, memory_size);
+        lay_image(system_path, system_rom_size, FilePart::End, memory_size);
     fill_empty_socket(system_rom_start, memory_size - system_size);
 
     protect_rom(rom_area_start, memory_size - rom_area_start, true);

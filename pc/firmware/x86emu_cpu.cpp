@@ -1,5 +1,7 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 
+#include <utility>
+
 #include "pc/firmware/video_ports.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/layout.hpp"
@@ -35,8 +37,27 @@ namespace {
 
 x86emu_t* emulator = nullptr;
 int stub_nesting = 0;  // native services running for guest code, that may run guest code again
-bool faulted = false;
-uint8_t fault_number = 0;
+
+// One guest run's bookkeeping, which the emulator's callbacks reach
+// through its user pointer. The budget is spent by every instruction and
+// every memory and port access the guest makes (the instruction fetches
+// aside), so that a REP with a 32-bit count spends it too.
+struct RunContext {
+    GuestAccessLog* log = nullptr;
+    uint64_t start = 0;  // the emulator's instruction count at the start
+    uint64_t budget = 0;
+    uint64_t accesses = 0;
+    // Repetitions of a REP string instruction held back from its count,
+    // to be put back when it ends early (REPE/REPNE) rather than spend
+    // more than the budget left.
+    uint32_t held_back = 0;
+    bool held_back_in_ecx = false;
+    bool out_of_budget = false;
+    bool faulted = false;
+    uint8_t fault_number = 0;
+};
+
+RunContext& context_of(x86emu_t* emu) { return *static_cast<RunContext*>(emu->_private); }
 
 uint32_t read_guest(uint32_t address, unsigned bytes) {
     uint32_t value = 0;
@@ -64,7 +85,7 @@ void note_write(GuestAccessLog& log, uint32_t address, unsigned bytes) {
     }
 }
 
-GuestAccessLog* log_of(x86emu_t* emu) { return static_cast<GuestAccessLog*>(emu->_private); }
+GuestAccessLog* log_of(x86emu_t* emu) { return context_of(emu).log; }
 
 // Memory that the stand-in reads or writes on the guest's behalf (the
 // return address it pushes and pops) counts as the guest's own access.
@@ -84,8 +105,9 @@ void write_for_guest(x86emu_t* emu, uint32_t address, uint32_t value, unsigned b
 unsigned guest_access(x86emu_t* emu, u32 address, u32* value, unsigned type) {
     const unsigned size = type & 0xFF;
     const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
+    const unsigned kind = type & ~0xFFu;
+    if (kind != X86EMU_MEMIO_X) ++context_of(emu).accesses;
     if (GuestAccessLog* log = log_of(emu)) {
-        const unsigned kind = type & ~0xFFu;
         if (kind == X86EMU_MEMIO_W) note_write(*log, address, bytes);
         else if (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X)
             note_read(*log, address, read_guest(address, bytes), bytes);
@@ -108,11 +130,108 @@ unsigned guest_access(x86emu_t* emu, u32 address, u32* value, unsigned type) {
 
 uint32_t code_address(x86emu_t* emu) { return emu->x86.R_CS_BASE + emu->x86.R_EIP; }
 
-// Nonzero stops the run before the instruction at CS:IP: at our return
-// address, and at a trap stub, whose service runs outside the emulator.
-int at_return_or_stub(x86emu_t* emu) {
+uint64_t spent(x86emu_t* emu, const RunContext& run) { return emu->x86.R_TSC - run.start + run.accesses; }
+
+int stop_for_fault(x86emu_t* emu, uint8_t number) {
+    RunContext& run = context_of(emu);
+    run.faulted = true;
+    run.fault_number = number;
+    x86emu_stop(emu);
+    return 1;
+}
+
+// The instruction at CS:IP as far as the checks below need it. Prefixes
+// toggle the operand and address size as the emulator's decoder does.
+struct Instruction {
+    bool data32 = false, addr32 = false, rep = false;
+    uint8_t opcode = 0, next = 0;  // `next`: the byte after the opcode (ModRM, or AAM's base)
+};
+
+Instruction decode_instruction(x86emu_t* emu) {
+    const bool code32 = ACC_D(emu->x86.R_CS_ACC);
+    const auto byte_at = [&](uint32_t i) {
+        const uint32_t offset = code32 ? emu->x86.R_EIP + i : uint16_t(emu->x86.R_IP + i);
+        return read_linear(emu->x86.R_CS_BASE + offset);
+    };
+    Instruction instruction;
+    instruction.data32 = instruction.addr32 = code32;
+    uint32_t at = 0;
+    for (; at < 15; ++at) {  // no instruction is longer
+        const uint8_t byte = byte_at(at);
+        if (byte == 0x66) instruction.data32 = !instruction.data32;
+        else if (byte == 0x67) instruction.addr32 = !instruction.addr32;
+        else if (byte == 0xF2 || byte == 0xF3) instruction.rep = true;
+        else if (byte != 0x26 && byte != 0x2E && byte != 0x36 && byte != 0x3E && byte != 0x64 && byte != 0x65 &&
+                 byte != 0xF0)
+            break;
+    }
+    instruction.opcode = byte_at(at);
+    instruction.next = byte_at(at + 1);
+    return instruction;
+}
+
+bool is_string_instruction(uint8_t opcode) {
+    return (opcode >= 0x6C && opcode <= 0x6F) || (opcode >= 0xA4 && opcode <= 0xA7) ||
+           (opcode >= 0xAA && opcode <= 0xAF);
+}
+
+// A divide error that the emulator would not raise but meet on the host,
+// as a host division that traps: AAM with base 0, and a signed division
+// of the most negative dividend (its quotient never fits, whatever the
+// divisor; by -1 the host's own division overflows).
+bool divides_wrongly(x86emu_t* emu, const Instruction& instruction) {
+    if (instruction.opcode == 0xD4) return instruction.next == 0;
+    const bool signed_divide = instruction.opcode == 0xF7 && ((instruction.next >> 3) & 7) == 7;
+    if (!signed_divide) return false;
+    if (instruction.data32) return emu->x86.R_EDX == 0x80000000u && emu->x86.R_EAX == 0;
+    return emu->x86.R_DX == 0x8000 && emu->x86.R_AX == 0;
+}
+
+// A REP string instruction repeats inside one step of the emulator: its
+// count is cut to the budget left, the rest held back.
+void hold_back_repetitions(x86emu_t* emu, RunContext& run, const Instruction& instruction) {
+    if (!instruction.rep || !is_string_instruction(instruction.opcode)) return;
+    const uint64_t left = run.budget - spent(emu, run);
+    const uint32_t count = instruction.addr32 ? emu->x86.R_ECX : emu->x86.R_CX;
+    if (count <= left) return;
+    run.held_back = uint32_t(count - left);
+    run.held_back_in_ecx = instruction.addr32;
+    if (instruction.addr32) emu->x86.R_ECX = uint32_t(left);
+    else emu->x86.R_CX = uint16_t(left);
+}
+
+// After an instruction whose repetitions were cut: one that used them all
+// would have gone on past the budget; one that ended early gets its count
+// back.
+bool put_back_repetitions(x86emu_t* emu, RunContext& run) {
+    const uint32_t held_back = std::exchange(run.held_back, 0);
+    const uint32_t count = run.held_back_in_ecx ? emu->x86.R_ECX : emu->x86.R_CX;
+    if (count == 0) return false;
+    if (run.held_back_in_ecx) emu->x86.R_ECX += held_back;
+    else emu->x86.R_CX = uint16_t(emu->x86.R_CX + held_back);
+    return true;
+}
+
+// Before every instruction; nonzero stops the run before the instruction
+// at CS:IP: at our return address, at a trap stub (whose service runs
+// outside the emulator), when the budget is spent, and where the
+// instruction would fault.
+int before_instruction(x86emu_t* emu) {
+    RunContext& run = context_of(emu);
+    if (run.held_back && !put_back_repetitions(emu, run)) {
+        run.out_of_budget = true;
+        return 1;
+    }
     const uint32_t address = code_address(emu);
-    return address == sentinel_address || native_service_at(address) != NativeService::None ? 1 : 0;
+    if (address == sentinel_address || native_service_at(address) != NativeService::None) return 1;
+    if (spent(emu, run) >= run.budget) {
+        run.out_of_budget = true;
+        return 1;
+    }
+    const Instruction instruction = decode_instruction(emu);
+    if (divides_wrongly(emu, instruction)) return stop_for_fault(emu, 0x00);
+    hold_back_repetitions(emu, run, instruction);
+    return 0;
 }
 
 // Returning 1 means the interrupt is dealt with here; 0 lets the emulator
@@ -120,12 +239,7 @@ int at_return_or_stub(x86emu_t* emu) {
 int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
     // The emulator raises a divide error as a restartable interrupt and the
     // other exceptions as faults; either way the guest code is broken.
-    if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) {
-        faulted = true;
-        fault_number = number;
-        x86emu_stop(emu);
-        return 1;
-    }
+    if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) return stop_for_fault(emu, number);
     return 0;  // the emulator takes the vector from the table
 }
 
@@ -133,7 +247,7 @@ x86emu_t* the_emulator() {
     if (!emulator) {
         emulator = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
         x86emu_set_memio_handler(emulator, guest_access);
-        x86emu_set_code_handler(emulator, at_return_or_stub);
+        x86emu_set_code_handler(emulator, before_instruction);
         x86emu_set_intr_handler(emulator, guest_interrupt);
     }
     return emulator;
@@ -226,8 +340,10 @@ void run_stub(x86emu_t* emu, NativeService service) {
 // the next interrupt, so the run goes on after it.
 GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     write_for_guest(emu, sentinel_address, hlt_opcode, 1);
-    faulted = false;
+    RunContext& context = context_of(emu);
     const uint64_t start = emu->x86.R_TSC;
+    context.start = start;
+    context.budget = budget;
     emu->max_instr = start + budget;
     GuestRun result;
     for (;;) {
@@ -238,14 +354,14 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
         if (emu->x86.R_TSC == before) ++emu->x86.R_TSC;
         result.cs = emu->x86.R_CS;
         result.ip = uint16_t(emu->x86.R_EIP);
-        if (faulted) { result.stop = GuestStop::Fault; result.fault = fault_number; break; }
+        if (context.faulted) { result.stop = GuestStop::Fault; result.fault = context.fault_number; break; }
         if (code_address(emu) == sentinel_address) { result.stop = GuestStop::Returned; break; }
         if (const NativeService service = native_service_at(code_address(emu)); service != NativeService::None) {
             run_stub(emu, service);
             ++result.native_services;
             continue;
         }
-        if ((why & X86EMU_RUN_MAX_INSTR) || emu->x86.R_TSC >= emu->max_instr) {
+        if (context.out_of_budget || (why & X86EMU_RUN_MAX_INSTR) || emu->x86.R_TSC >= emu->max_instr) {
             result.stop = GuestStop::OutOfBudget;
             break;
         }
@@ -256,15 +372,20 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     return result;
 }
 
-// A log for the length of one call; a call that a native service makes
-// for the guest keeps the log of the run it is part of.
-struct LogInstalled {
+// A run's bookkeeping for the length of one call; a call that a native
+// service makes for the guest has its own, and the outer run's comes back
+// after it.
+struct ContextInstalled {
     x86emu_t* emu;
     void* outer;
-    LogInstalled(x86emu_t* e, GuestAccessLog* log) : emu(e), outer(e->_private) {
-        if (log) emu->_private = log;
+    RunContext context;
+    ContextInstalled(x86emu_t* e, GuestAccessLog* log) : emu(e), outer(e->_private) {
+        context.log = log;
+        emu->_private = &context;
     }
-    ~LogInstalled() { emu->_private = outer; }
+    ~ContextInstalled() { emu->_private = outer; }
+    ContextInstalled(const ContextInstalled&) = delete;
+    ContextInstalled& operator=(const ContextInstalled&) = delete;
 };
 
 }  // namespace
@@ -272,7 +393,7 @@ struct LogInstalled {
 GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
                         GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
-    const LogInstalled installed(emu, log);
+    const ContextInstalled installed(emu, log);
     load_registers(emu, registers);
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
@@ -283,7 +404,7 @@ GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registe
 
 GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
-    const LogInstalled installed(emu, log);
+    const ContextInstalled installed(emu, log);
     load_registers(emu, registers);
     push_word(emu, uint16_t(emu->x86.R_EFLG));
     push_word(emu, sentinel_segment);

@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "pc/layout.hpp"
-#include "pc/screen/screen_setup.hpp"
+#include "pc/screen/screen_snapshot.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
 namespace {
-
-// The running machine's display. It lives here until the machine object
-// holds it; start_text_screen and stop_text_screen make and end it.
-std::optional<Display> machine_display;
 
 constexpr std::chrono::milliseconds resize_look{200};  // how often a key wait looks at the size
 
@@ -78,16 +74,5 @@ std::optional<uint8_t> Display::read_key() {
         if (terminal_->size_changed() && presenter_) presenter_->redraw();
     }
 }
-
-Display& display() { return *machine_display; }
-
-void start_text_screen(const MachineDescription& description) {
-    machine_display.reset();
-    machine_display.emplace(description);
-}
-
-void stop_text_screen() { machine_display.reset(); }
-
-bool text_screen_on_terminal() { return machine_display && machine_display->on_terminal(); }
 
 }  // namespace pc

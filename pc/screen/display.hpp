@@ -45,7 +45,4 @@ private:
     std::optional<std::string> snapshot_path_;
 };
 
-// The display of the running machine.
-Display& display();
-
 }  // namespace pc

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pc/screen/cp437.hpp"
-#include "pc/screen/screen_setup.hpp"
+#include "pc/screen/screen_snapshot.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {

@@ -1,7 +1,10 @@
 #include "pc/screen/terminal_presenter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
+#include "pc/layout.hpp"
+#include "pc/memory.hpp"
 #include "pc/screen/cp437.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -151,8 +154,13 @@ void TerminalPresenter::present() {
             std::fill(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(), Cell{});
             state = RowState::Known;
         }
+        // Video memory is plain RAM laid out as the cells are: a row that
+        // did not change is passed over with one compare.
+        const uint8_t* cells = raw_memory() + linear_address(layout::text_screen_segment, 0) +
+                               size_t(row - 1) * size.columns * sizeof(Cell);
+        if (std::memcmp(cells, shown_[size_t(row - 1)].data(), columns * sizeof(Cell)) == 0) continue;
         for (uint8_t column = 1; column <= columns; ++column) {
-            const Cell cell{cell_character(row, column), cell_attribute(row, column)};
+            const Cell cell{cells[(column - 1) * 2], cells[(column - 1) * 2 + 1]};
             if (cell != shown_[size_t(row - 1)][size_t(column - 1)]) write_cell(row, column, cell);
         }
     }

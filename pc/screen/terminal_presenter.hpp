@@ -30,11 +30,13 @@ public:
     void redraw();
 
 private:
+    // As a cell lies in video memory: character, then attribute.
     struct Cell {
         uint8_t character = ' ';
         uint8_t attribute = 0x07;
         bool operator==(const Cell&) const = default;
     };
+    static_assert(sizeof(Cell) == 2);
     enum class RowState { Known, Foreign, Unverified };  // Foreign: the user's; Unverified: presumably blank
 
     void send_scrolls();

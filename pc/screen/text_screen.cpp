@@ -1,6 +1,7 @@
 #include "pc/screen/text_screen.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pc/layout.hpp"
@@ -32,19 +33,22 @@ constexpr uint8_t plain_attribute = 0x07;
 
 uint8_t bda_byte(uint16_t offset) { return read_byte(layout::bios_data_segment, offset); }
 
-uint16_t cell_offset(uint8_t row, uint8_t column) {
-    return uint16_t(((row - 1) * text_screen_size().columns + (column - 1)) * 2);
+uint16_t cell_offset(uint8_t row, uint8_t column, uint8_t columns) {
+    return uint16_t(((row - 1) * columns + (column - 1)) * 2);
 }
 
-void write_cell_memory(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
-    const uint16_t at = cell_offset(row, column);
-    write_byte(layout::text_screen_segment, at, character);
-    write_byte(layout::text_screen_segment, uint16_t(at + 1), attribute);
+// Video memory is plain RAM, never ROM nor watched: rows are moved and
+// blanked in place, a whole row at a time.
+uint8_t* row_cells(uint8_t row, uint8_t columns) {
+    return raw_memory() + linear_address(layout::text_screen_segment, cell_offset(row, 1, columns));
 }
 
-void blank_row(uint8_t row, uint8_t attribute) {
-    for (uint8_t column = 1; column <= text_screen_size().columns; ++column)
-        write_cell_memory(row, column, ' ', attribute);
+void blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
+    uint8_t* cells = row_cells(row, columns);
+    for (int column = 0; column < columns; ++column) {
+        cells[column * 2] = ' ';
+        cells[column * 2 + 1] = attribute;
+    }
 }
 
 void record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
@@ -83,8 +87,7 @@ void lay_text_screen(const ScreenDescription& screen) {
     load_bytes(linear_address(layout::text_screen_segment, 0), cells);
     for (size_t row = 0; row < screen.lines.size() && row < rows; ++row)
         for (size_t column = 0; column < screen.lines[row].size() && column < columns; ++column)
-            write_cell_memory(uint8_t(row + 1), uint8_t(column + 1), uint8_t(screen.lines[row][column]),
-                              plain_attribute);
+            row_cells(uint8_t(row + 1), columns)[column * 2] = uint8_t(screen.lines[row][column]);
     set_hardware_cursor(uint8_t(screen.cursor_row), uint8_t(screen.cursor_column));
 }
 
@@ -101,31 +104,32 @@ ScreenSize text_screen_size() {
 void put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
     const ScreenSize size = text_screen_size();
     if (row < 1 || row > size.rows || column < 1 || column > size.columns) return;
-    write_cell_memory(row, column, character, attribute);
+    uint8_t* cell = row_cells(row, size.columns) + (column - 1) * 2;
+    cell[0] = character;
+    cell[1] = attribute;
 }
 
 uint8_t cell_character(uint8_t row, uint8_t column) {
-    return read_byte(layout::text_screen_segment, cell_offset(row, column));
+    return read_byte(layout::text_screen_segment, cell_offset(row, column, text_screen_size().columns));
 }
 
 uint8_t cell_attribute(uint8_t row, uint8_t column) {
-    return read_byte(layout::text_screen_segment, uint16_t(cell_offset(row, column) + 1));
+    return read_byte(layout::text_screen_segment, uint16_t(cell_offset(row, column, text_screen_size().columns) + 1));
 }
 
 void scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
     const ScreenSize size = text_screen_size();
     bottom = std::min(bottom, size.rows);
     if (top < 1 || top > bottom) return;
-    for (uint8_t row = top; row < bottom; ++row)
-        for (uint8_t column = 1; column <= size.columns; ++column)
-            write_cell_memory(row, column, cell_character(uint8_t(row + 1), column),
-                              cell_attribute(uint8_t(row + 1), column));
-    blank_row(bottom, attribute);
+    std::memmove(row_cells(top, size.columns), row_cells(uint8_t(top + 1), size.columns),
+                 size_t(bottom - top) * size.columns * 2);
+    blank_row(bottom, size.columns, attribute);
 }
 
 void clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
-    bottom = std::min(bottom, text_screen_size().rows);
-    for (uint8_t row = top; row >= 1 && row <= bottom; ++row) blank_row(row, attribute);
+    const ScreenSize size = text_screen_size();
+    bottom = std::min(bottom, size.rows);
+    for (uint8_t row = top; row >= 1 && row <= bottom; ++row) blank_row(row, size.columns, attribute);
 }
 
 void set_hardware_cursor(uint8_t row, uint8_t column) {

@@ -1,11 +1,14 @@
 // Any bytes as the host names of one directory (split at "/" and NUL, the
 // bytes a host name cannot hold) and as search specifications: every entry
 // gets a valid 8.3 name, unique in its directory; a plain name keeps its
-// own; patterns match as DOS compares them; never a crash.
+// own; patterns made from a name by DOS's wildcard rules match it, and
+// their variants with a character changed, missing or added do not; never
+// a crash.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +30,88 @@ std::string upper(std::string text) {
     return text;
 }
 
-void check_pattern(const std::string& component, const std::vector<ShortName>& names) {
+// The pattern DOS keeps for a component: eleven bytes, upper case, no "*"
+// or "." left.
+void check_pattern_form(const std::string& component) {
     const ShortName pattern = pc::dos::search_pattern(component);
     for (const char c : pattern) check(c != '*' && c != '.' && !(c >= 'a' && c <= 'z'));
-    for (const ShortName& name : names) {
-        bool expected = true;
-        for (size_t i = 0; i < 11; ++i) expected = expected && (pattern[i] == '?' || pattern[i] == name[i]);
-        check(pc::dos::pattern_matches(pattern, name) == expected);
+}
+
+// ---- patterns made from a name, with the answer DOS's rules give -------------
+// A field of the pattern (name or extension) written from the same field of
+// a short name: kept characters, some as "?" or in small letters; then a
+// "*", "?" over the blanks behind the name, or characters past the field,
+// all of which still match. `exact`: the field as long as the name's, with
+// none of those, so that one character more or less no longer matches.
+struct FieldPattern {
+    std::string text;
+    bool exact = false;
+};
+
+FieldPattern field_pattern(const std::string& field, size_t width, std::minstd_rand& random) {
+    FieldPattern pattern;
+    const bool star = random() % 3 == 0;
+    const size_t kept = star ? random() % (field.size() + 1) : field.size();
+    for (size_t i = 0; i < kept; ++i) {
+        char c = field[i];
+        if (random() % 4 == 0) c = '?';
+        else if (c >= 'A' && c <= 'Z' && random() % 3 == 0) c = char(c - 'A' + 'a');
+        pattern.text += c;
+    }
+    if (star) {
+        pattern.text += random() % 2 ? "*" : "*Q9";  // behind a "*" nothing counts
+    } else if (field.size() < width && random() % 3 == 0) {
+        pattern.text += std::string(1 + random() % (width - field.size()), '?');  // "?" matches a blank
+    } else if (field.size() == width && random() % 3 == 0) {
+        pattern.text += "Q9";  // past the field: ignored
+    } else {
+        pattern.exact = true;
+    }
+    return pattern;
+}
+
+std::string component_of(const FieldPattern& name, const FieldPattern& extension, bool dot) {
+    return name.text + (dot || !extension.text.empty() ? "." + extension.text : "");
+}
+
+// One pattern that must match `name` and the variants of it that must not.
+void check_patterns_made_from(const ShortName& name, std::minstd_rand& random) {
+    const std::string shown = pc::dos::display_name(name);
+    const size_t dot = shown.find('.');
+    const std::string fields[2] = {shown.substr(0, dot), dot == std::string::npos ? "" : shown.substr(dot + 1)};
+    const size_t widths[2] = {8, 3};
+    FieldPattern patterns[2] = {field_pattern(fields[0], 8, random), field_pattern(fields[1], 3, random)};
+    const bool dot_written = random() % 2;
+    const auto matches = [&](const FieldPattern (&p)[2]) {
+        const std::string component = component_of(p[0], p[1], dot_written);
+        check_pattern_form(component);
+        return pc::dos::pattern_matches(pc::dos::search_pattern(component), name);
+    };
+    check(matches(patterns));
+
+    const size_t f = random() % 2;
+    // A kept character changed to another one: no match.
+    for (size_t i = 0; i < patterns[f].text.size() && i < widths[f]; ++i) {
+        const char c = patterns[f].text[i];
+        if (c == '*') break;  // what follows it is not compared
+        if (c == '?') continue;
+        FieldPattern changed[2] = {patterns[0], patterns[1]};
+        changed[f].text[i] = fields[f][i] == 'Q' ? 'Z' : 'Q';
+        check(!matches(changed));
+        break;
+    }
+    if (!patterns[f].exact) return;
+    // One character less: the name's last one meets a blank.
+    if (!patterns[f].text.empty()) {
+        FieldPattern shorter[2] = {patterns[0], patterns[1]};
+        shorter[f].text.pop_back();
+        check(!matches(shorter));
+    }
+    // One character more: a blank of the name meets it.
+    if (fields[f].size() < widths[f]) {
+        FieldPattern longer[2] = {patterns[0], patterns[1]};
+        longer[f].text += 'Q';
+        check(!matches(longer));
     }
 }
 
@@ -133,8 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(shown == upper(host));
         if (!pc::dos::is_plain_short_name(host)) check(shown.find('~') != std::string::npos);
     }
-    check_pattern("*.*", given);
     for (const ShortName& name : given) check(pc::dos::pattern_matches(pc::dos::search_pattern("*.*"), name));
-    for (size_t i = 0; i < host_names.size() && i < 16; ++i) check_pattern(host_names[i], given);
+    for (size_t i = 0; i < host_names.size() && i < 16; ++i) check_pattern_form(host_names[i]);
+
+    // The recipes for the patterns come from the input too.
+    uint32_t seed = 2166136261u;
+    for (size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+    std::minstd_rand random(seed);
+    for (size_t i = 0; i < given.size() && i < 16; ++i)
+        for (int round = 0; round < 4; ++round) check_patterns_made_from(given[i], random);
     return 0;
 }

@@ -1,10 +1,13 @@
 // Any bytes as the value of user.DOSATTRIB: understood in one of its forms
-// or refused, never a crash; a value written back reads as what was
-// written and keeps every field it does not concern.
+// or refused, never a crash; the text form written as lower-case hex; a
+// value written back reads as what was written and keeps every field it
+// does not concern.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pc/dos/dosattrib_value.hpp"
@@ -21,6 +24,18 @@ uint32_t read32(const std::vector<uint8_t>& v, size_t at) {
     return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
 }
 
+// The text form as Samba and Wine write it: "0x", then lower-case hex
+// digits without leading zeros.
+std::vector<uint8_t> expected_text(uint32_t attributes) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdef"[attributes % 16]);
+        attributes /= 16;
+    } while (attributes != 0);
+    const std::string text = "0x" + digits;
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 void check_rewritten(std::span<const uint8_t> value, const DosattribValue& parsed, uint32_t attributes) {
     const std::vector<uint8_t> written = pc::dos::dosattrib_with_attributes(value, parsed, attributes);
     const std::optional<DosattribValue> back = pc::dos::parse_dosattrib(written);
@@ -28,10 +43,18 @@ void check_rewritten(std::span<const uint8_t> value, const DosattribValue& parse
     check(back->form == parsed.form);
     check(back->attributes == attributes);
     if (parsed.form == DosattribValue::Form::Text) {
-        check(written == pc::dos::dosattrib_text(attributes));
+        check(written == expected_text(attributes));
         return;
     }
     check(back->version == parsed.version);
+    // The record's leading hex text follows the word, unless it was empty.
+    if (!value.empty() && value[0] != 0) {
+        std::vector<uint8_t> text = expected_text(attributes);
+        text.push_back(0);
+        check(written.size() >= text.size() && std::equal(text.begin(), text.end(), written.begin()));
+    } else {
+        check(!written.empty() && written[0] == 0);
+    }
     // Everything behind the attribute word is carried over unchanged.
     const size_t old_tail = parsed.attribute_offset + 4, new_tail = back->attribute_offset + 4;
     check(written.size() - new_tail == value.size() - old_tail);
@@ -56,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(size >= 3 && size <= 11);
     }
     // The text form reads back as itself.
+    check(pc::dos::dosattrib_text(parsed->attributes) == expected_text(parsed->attributes));
     const std::optional<DosattribValue> text = pc::dos::parse_dosattrib(pc::dos::dosattrib_text(parsed->attributes));
     check(text && text->form == DosattribValue::Form::Text && text->attributes == parsed->attributes);
 

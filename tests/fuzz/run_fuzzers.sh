@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang and runs each for a fixed number
 # of runs (bounded in time), starting from the seeds kept in the
-# repository. Prints each target's executions and findings; exits non-zero
+# repository (and the format's tokens in tests/fuzz/NAME.dict, where there
+# is one). Prints each target's executions and findings; exits non-zero
 # when a target found a fault.
 #   tests/fuzz/run_fuzzers.sh [RUNS [SECONDS_PER_TARGET]]
 set -eu
@@ -21,7 +22,10 @@ for target in "$build"/fuzz/fuzz_*; do
     mkdir -p "$work/$name"
     if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$work/$name/"; fi
     log="$work/$name.log"
-    if "$target" -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+    # Tokens of the input's format, where the target has them.
+    dictionary=""
+    if [ -f "tests/fuzz/$name.dict" ]; then dictionary="-dict=tests/fuzz/$name.dict"; fi
+    if "$target" $dictionary -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/$name-" "$work/$name" >"$log" 2>&1; then
         outcome="no findings"
     else

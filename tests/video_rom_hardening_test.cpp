@@ -1,0 +1,149 @@
+// A video ROM cannot harm the stand-in's process: code that would fault on
+// the host (AAM 0, signed division overflow) is a processor exception of
+// the guest, string instructions with 32-bit counts spend the budget
+// repetition by repetition, and image files are read, never mapped.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "support/machine_fixture.hpp"
+#include "support/run_program.hpp"
+
+using q7test::run_program;
+
+namespace {
+
+const std::string stdvga_image = "/usr/share/seabios/vgabios-stdvga.bin";
+
+// A one-sector option ROM whose initialisation (at offset 3) is `code`;
+// `data` lies from offset 80h on.
+std::string rom_file(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {}) {
+    std::vector<uint8_t> rom(512, 0);
+    rom[0] = 0x55;
+    rom[1] = 0xAA;
+    rom[2] = 0x01;
+    std::copy(code.begin(), code.end(), rom.begin() + 3);
+    std::copy(data.begin(), data.end(), rom.begin() + 0x80);
+    const std::string path = q7test::make_temp_directory() + "/rom.bin";
+    q7test::write_file(path, std::string(rom.begin(), rom.end()));
+    return path;
+}
+
+struct CraftedRom {
+    std::string name;
+    std::vector<uint8_t> code, data;
+    std::string report;  // empty: the ROM starts
+};
+
+void PrintTo(const CraftedRom& rom, std::ostream* out) { *out << rom.name; }
+
+const std::string out_of_budget = "initialisation stopped after 2000000 instructions and accesses";
+const std::string divide_error = "initialisation processor exception 00h";
+const std::string protection_fault = "initialisation processor exception 0Dh";
+
+const CraftedRom crafted_roms[] = {
+    {"AamWithBaseZero", {0xD4, 0x00}, {}, divide_error},
+    // DX:AX = 10000h / 1: the quotient does not fit a word.
+    {"DivOverflow", {0xBA, 0x01, 0x00, 0xB9, 0x01, 0x00, 0xF7, 0xF1}, {}, divide_error},
+    // DX:AX = 80000000h / -1, and EDX:EAX = 8000000000000000h / -1.
+    {"IdivOverflow", {0xBA, 0x00, 0x80, 0x31, 0xC0, 0xB9, 0xFF, 0xFF, 0xF7, 0xF9}, {}, divide_error},
+    {"IdivOverflow32",
+     {0x66, 0xBA, 0x00, 0x00, 0x00, 0x80, 0x66, 0x31, 0xC0, 0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x66, 0xF7, 0xF9},
+     {},
+     divide_error},
+    // mov ecx,FFFFFFFFh; xor esi,esi; xor edi,edi; rep movsd with 32-bit
+    // addresses. Past offset FFFFh it breaks the real-mode segment limit
+    // (a general protection fault), but the instruction would go on for
+    // four thousand million repetitions before that fault is taken.
+    {"RepMovsdWithEcxAllOnes",
+     {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x66, 0x31, 0xF6, 0x66, 0x31, 0xFF, 0x67, 0x66, 0xF3, 0xA5},
+     {},
+     protection_fault},
+    // mov ecx,FFFFFFFFh; mov dx,3DAh; xor edi,edi; rep insb with 32-bit addresses.
+    {"RepInsbWithHugeCount",
+     {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0xBA, 0xDA, 0x03, 0x66, 0x31, 0xFF, 0x67, 0xF3, 0x6C},
+     {},
+     protection_fault},
+    {"TightLoop", {0xEB, 0xFE}, {}, out_of_budget},
+    // A string scan with a 32-bit count that ends early is no runaway: it
+    // finds the zero after "abc" at C000:0080 with ECX counted down by 4,
+    // and only then takes interrupt 10h (a bare IRET at C000:0090).
+    {"RepneScasbThatEndsEarly",
+     {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF,               // mov ecx,FFFFFFFFh
+      0xB8, 0x00, 0xC0, 0x8E, 0xC0,                     // mov ax,C000h; mov es,ax
+      0x66, 0xBF, 0x80, 0x00, 0x00, 0x00,               // mov edi,80h
+      0x30, 0xC0,                                       // xor al,al
+      0x67, 0xF2, 0xAE,                                 // repne scasb, 32-bit addresses
+      0x66, 0x81, 0xF9, 0xFB, 0xFF, 0xFF, 0xFF,         // cmp ecx,FFFFFFFBh
+      0x75, 0x10,                                       // jne done
+      0x31, 0xC0, 0x8E, 0xD8,                           // xor ax,ax; mov ds,ax
+      0xC7, 0x06, 0x40, 0x00, 0x90, 0x00,               // mov word [40h],0090h
+      0xC7, 0x06, 0x42, 0x00, 0x00, 0xC0,               // mov word [42h],C000h
+      0xCB},                                            // done: retf
+     {'a', 'b', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xCF},
+     ""},
+};
+
+class CraftedRoms : public q7test::MachineFixture, public ::testing::WithParamInterface<CraftedRom> {};
+
+// In the test's own process: a host fault would end the whole suite here.
+TEST_P(CraftedRoms, EndWithAReport) {
+    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    const CraftedRom& rom = GetParam();
+    const std::string path = rom_file(rom.code, rom.data);
+    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})"));
+    ::testing::internal::CaptureStderr();
+    pc::firmware::power_on_video_rom(pc::firmware::VideoRomStart::Emulate);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const auto& costs = pc::firmware::video_rom_costs();
+    EXPECT_TRUE(costs.powered_on);
+    if (rom.report.empty()) {
+        EXPECT_FALSE(costs.failed) << errors;
+        EXPECT_EQ(errors, "");
+    } else {
+        EXPECT_TRUE(costs.failed);
+        EXPECT_NE(errors.find("video ROM " + path + ": " + rom.report), std::string::npos) << errors;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, CraftedRoms, ::testing::ValuesIn(crafted_roms),
+                         [](const ::testing::TestParamInfo<CraftedRom>& info) { return info.param.name; });
+
+// The image shrinks and grows again while runs read it, raced by another
+// process for real: every run ends by itself, none by a signal.
+TEST(VideoRomFile, ShrinkingWhileReadKillsNoRun) {
+    if (!std::filesystem::exists(stdvga_image)) GTEST_SKIP() << "no " << stdvga_image;
+    const std::string image = q7test::read_file(stdvga_image);
+    const std::string path = q7test::make_temp_directory() + "/rom.bin";
+    q7test::write_file(path, image);
+
+    const pid_t truncator = fork();
+    ASSERT_GE(truncator, 0);
+    if (truncator == 0) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        for (;;) {
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, image.data(), image.size(), 0) < 0) _exit(1);
+        }
+    }
+    int ended_by_signal = 0;
+    for (int i = 0; i < 40; ++i) {
+        const auto run = run_program("adaptid", {}, {R"({"video": {"rom": ")" + path + R"("}})"});
+        if (run.exit_code >= 128) ++ended_by_signal;
+        EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 2) << run.exit_code << " " << run.errors;
+    }
+    kill(truncator, SIGKILL);
+    waitpid(truncator, nullptr, 0);
+    EXPECT_EQ(ended_by_signal, 0);
+}
+
+}  // namespace
