@@ -4,11 +4,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "pc/dos/entry_xattr.hpp"
 
 namespace pc::dos {
 
@@ -92,29 +93,6 @@ void fill_stored(HostFile& file, int error) {
     file.attribute_byte = shown_attribute_byte(file);
 }
 
-// getxattrat (Linux 6.13): an entry's extended attribute through its
-// directory's handle. Older kernels answer ENOSYS, and the entry is then
-// reached through the handle's /proc name, which costs a longer lookup.
-#if defined(__x86_64__) && !defined(SYS_getxattrat)
-#define SYS_getxattrat 464
-#endif
-
-ssize_t entry_value(int directory, const std::string& host_name, bool follow, void* value, size_t size) {
-#ifdef SYS_getxattrat
-    struct {
-        uint64_t value;
-        uint32_t size;
-        uint32_t flags;
-    } args{uint64_t(uintptr_t(value)), uint32_t(size), 0};
-    const long got = syscall(SYS_getxattrat, directory, host_name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
-                             dosattrib_name, &args, sizeof args);
-    if (got >= 0 || errno != ENOSYS) return ssize_t(got);
-#endif
-    const std::string path = handle_path(directory, host_name);
-    return follow ? getxattr(path.c_str(), dosattrib_name, value, size)
-                  : lgetxattr(path.c_str(), dosattrib_name, value, size);
-}
-
 bool shown_to_dos(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode); }
 
 // Every signal that could end the run held back while a file is in a
@@ -162,8 +140,9 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         if (!shown_to_dos(info)) return std::nullopt;
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
-        error = read_value_with([&](void* v, size_t n) { return entry_value(dir, host_name, !drive.confined, v, n); },
-                                file.stored_value);
+        error = read_value_with(
+            [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
+            file.stored_value);
     }
     const bool through_link = file.through_link;
     fill_from_stat(file, info, host_name);
