@@ -10,6 +10,7 @@
 
 #include "pc/description/machine_description.hpp"
 #include "pc/dos/dos_services.hpp"
+#include "pc/firmware/video_ports.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/memory.hpp"
 #include "pc/firmware/video_rom_writes.hpp"
@@ -58,6 +59,7 @@ public:
                            firmware::SnapshotRecording* recording = nullptr);
 
     firmware::Clock& clock() { return *clock_; }
+    firmware::VideoPorts& video_ports() { return *video_ports_; }
     dos::DosState& dos_state() { return dos_state_; }
     firmware::VideoFirmware& video_firmware() { return *video_firmware_; }
     // DOS's file services: the drives, the listings and searches of the run.
@@ -84,6 +86,7 @@ private:
     uint32_t program_data_used_;
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
+    firmware::VideoPortsHandle video_ports_ = firmware::make_video_ports();
     std::unique_ptr<firmware::VideoFirmware> video_firmware_;
     dos::DosState dos_state_;
     std::unique_ptr<firmware::Clock> clock_;
