@@ -33,6 +33,10 @@ std::string rom_path;
 uint32_t rom_size = 0;
 FarPointer own_handler;  // where the ROM's initialisation pointed interrupt 10h
 VideoRomCosts costs;
+// How this power-on and the calls after it run, and where emulated calls
+// are recorded (when the snapshots are being made).
+VideoRomStart start_mode = VideoRomStart::Snapshot;
+SnapshotRecording* call_recording = nullptr;
 
 void report(const std::string& problem) {
     std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
@@ -111,6 +115,8 @@ void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
 void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording) {
     if (state != RomState::Off) return;
     state = RomState::PoweringOn;
+    start_mode = how;
+    call_recording = recording;
     const auto start = std::chrono::steady_clock::now();
     const ScreenState screen = save_screen_state();
     initialise_rom(how, recording);
@@ -126,6 +132,8 @@ void start_video_rom(const std::string& image_path) {
     rom_path = image_path;
     rom_size = 0;
     costs = VideoRomCosts{};
+    start_mode = VideoRomStart::Snapshot;
+    call_recording = nullptr;
 }
 
 bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }
@@ -134,8 +142,25 @@ void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
     power_on_rom();
     if (state != RomState::Ready) return;
     const uint16_t function = registers.ax;
-    if (const std::string failure = run_guest_interrupt_handler(handler, registers); !failure.empty())
-        report("function " + hex4(function) + "h " + failure);
+    // A call after power-on is keyed on every byte it reads, its own
+    // code included: the image may have been laid over since.
+    RomImageState exact_inputs;
+    const GuestEntry entry{true, handler.segment, handler.offset};
+    if (start_mode == VideoRomStart::Snapshot &&
+        replay_guest_call(built_in_video_rom_snapshots(), entry, registers, exact_inputs)) {
+        ++costs.replayed_calls;
+        return;
+    }
+    std::string failure;
+    if (call_recording) {
+        const ScreenState before = save_screen_state();
+        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, exact_inputs, call_recording);
+        failure = describe_guest_stop(run, guest_call_budget);
+        if (!failure.empty()) restore_screen_state(before);
+    } else {
+        failure = run_guest_interrupt_handler(handler, registers);
+    }
+    if (!failure.empty()) report("function " + hex4(function) + "h " + failure);
 }
 
 void rom_video_service(CpuRegisters& registers) {
