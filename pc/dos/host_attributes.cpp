@@ -249,6 +249,8 @@ Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListi
     if (fstat(file.handle.get(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino ||
         !shown_to_dos(now))
         return taking;
+    // Given away meanwhile: no longer the caller's to change.
+    if (!file.by_superuser && now.st_uid != user) file.may_change = false;
     fill_from_stat(file.state, now, host_name);
     fill_stored(file.state, file.read_value(file.state.stored_value));
     taking.error = 0;
