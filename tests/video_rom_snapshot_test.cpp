@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ChangedInput,
                          ::testing::Values(
                              // The equipment word's display bits, which the initialisation reads.
                              Change{"EquipmentWord", 0x00410, 0x30},
-                             // A byte of the image, which its digest covers: the last one,
-                             // the checksum, which nothing else reads.
+                             // A byte of the image: the last one, the checksum, which the
+                             // initialisation reads as it sums the image up.
                              Change{"ImageByte", 0xC0000 + 0x9BFF, 0x5A}),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
 

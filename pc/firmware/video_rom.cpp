@@ -56,14 +56,14 @@ bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start 
 // One call into the ROM during power-on: put back from a snapshot when one
 // matches, else emulated.
 GuestRun call_rom(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, VideoRomStart how,
-                  RomImageState& image, SnapshotRecording* recording) {
+                  SnapshotRecording* recording) {
     if (how == VideoRomStart::Snapshot) {
-        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers, image)) {
+        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
             ++costs.replayed_calls;
             return *replayed;
         }
     }
-    return emulate_guest_call(entry, registers, budget, image, recording);
+    return emulate_guest_call(entry, registers, budget, recording);
 }
 
 // Runs the ROM's initialisation with the image writable, as a system
@@ -76,13 +76,12 @@ void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
     rom_size = uint32_t(read_linear(rom_start + 2)) * 512;
     if (rom_size == 0 || rom_size > rom_area_size) rom_size = rom_area_size;
     reset_video_ports();
-    RomImageState image{rom_start, rom_size, std::nullopt};
 
     CpuRegisters registers;
     protect_rom(rom_start, rom_size, false);
     const MemoryManagerOffer offer = offer_memory_manager();
     const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
-    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, image, recording);
+    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, recording);
     withdraw_memory_manager(offer);
     protect_rom(rom_start, rom_size, true);
     costs.initialisation_instructions = initialisation.instructions;
@@ -99,7 +98,7 @@ void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
     CpuRegisters mode_set;
     mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
     const GuestEntry video_service{true, own_handler.segment, own_handler.offset};
-    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, image, recording);
+    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, recording);
     costs.mode_set_instructions = mode.instructions;
     if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
         report("text mode set " + failure);
@@ -142,19 +141,15 @@ void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
     power_on_rom();
     if (state != RomState::Ready) return;
     const uint16_t function = registers.ax;
-    // A call after power-on is keyed on every byte it reads, its own
-    // code included: the image may have been laid over since.
-    RomImageState exact_inputs;
     const GuestEntry entry{true, handler.segment, handler.offset};
-    if (start_mode == VideoRomStart::Snapshot &&
-        replay_guest_call(built_in_video_rom_snapshots(), entry, registers, exact_inputs)) {
+    if (start_mode == VideoRomStart::Snapshot && replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
         ++costs.replayed_calls;
         return;
     }
     std::string failure;
     if (call_recording) {
         const ScreenState before = save_screen_state();
-        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, exact_inputs, call_recording);
+        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, call_recording);
         failure = describe_guest_stop(run, guest_call_budget);
         if (!failure.empty()) restore_screen_state(before);
     } else {

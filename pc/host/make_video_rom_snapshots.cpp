@@ -36,10 +36,10 @@ pc::MachineDescription machine(const std::string& image, int columns, pc::Stream
 // prints goes nowhere.
 bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecording& recording) {
     std::string printed;
-    pc::dos::capture_host_output(&printed);
     bool started = false;
     {
         pc::Machine powered(std::move(description), {});
+        powered.console_device().capture_host_output(&printed);
         powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
         started = !pc::firmware::video_rom_costs().failed;
         if (started) {
@@ -50,7 +50,6 @@ bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecord
             }
         }
     }
-    pc::dos::capture_host_output(nullptr);
     return started;
 }
 
