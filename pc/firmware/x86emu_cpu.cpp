@@ -245,7 +245,7 @@ int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
 
 x86emu_t* the_emulator() {
     if (!emulator) {
-        emulator = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+        emulator = x86emu_new(X86EMU_PERM_RWX, 0);
         x86emu_set_memio_handler(emulator, guest_access);
         x86emu_set_code_handler(emulator, before_instruction);
         x86emu_set_intr_handler(emulator, guest_interrupt);

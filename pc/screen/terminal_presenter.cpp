@@ -59,6 +59,22 @@ void TerminalPresenter::write_cell(int row, int column, Cell cell) {
 
 void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom) { scrolls_.emplace_back(top, bottom); }
 
+// Line feeds at the foot of the whole terminal: every terminal keeps the
+// lines that leave its top in its history.
+void TerminalPresenter::feed_lines_at_foot(int lines) {
+    use_attribute(plain_attribute);
+    out_ += "\x1b[r";
+    known_row_ = known_column_ = 0;
+    move_to(rows_, 1);
+    out_.append(size_t(lines), '\n');
+    known_row_ = known_column_ = 0;
+}
+
+bool TerminalPresenter::row_shows_something(size_t row) const {
+    return row_state_[row] == RowState::Foreign ||
+           std::any_of(shown_[row].begin(), shown_[row].end(), [](const Cell& cell) { return cell != Cell{}; });
+}
+
 // The device's scrolls, in order, with what the terminal shows in those
 // rows. New rows come in blank in plain colours.
 void TerminalPresenter::send_scrolls() {
@@ -72,19 +88,14 @@ void TerminalPresenter::send_scrolls() {
         const int bottom = std::min<int>(last - (first_row_ - 1), rows_);
         if (top > bottom) continue;
         const int lines = std::min<int>(int(count), bottom - top + 1);
-        use_attribute(plain_attribute);
         if (top == 1 && bottom == rows_) {
-            // The whole terminal: line feeds at its foot send the top rows
-            // into its history, as any terminal keeps them.
-            out_ += "\x1b[r";
-            known_row_ = known_column_ = 0;
-            move_to(rows_, 1);
-            out_.append(size_t(lines), '\n');
+            feed_lines_at_foot(lines);
         } else {
+            use_attribute(plain_attribute);
             out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[" +
                     std::to_string(lines) + "S\x1b[r";
+            known_row_ = known_column_ = 0;  // setting the region homes the cursor
         }
-        known_row_ = known_column_ = 0;  // setting the region homes the cursor
         for (int row = top; row <= bottom; ++row) {
             const int from = row + lines;
             shown_[size_t(row - 1)] = from <= bottom ? shown_[size_t(from - 1)] : std::vector<Cell>(size_t(columns_));
@@ -101,11 +112,8 @@ bool TerminalPresenter::row_blank(uint8_t row, uint8_t columns) const {
 }
 
 bool TerminalPresenter::anything_shown() const {
-    for (size_t row = 0; row < shown_.size(); ++row) {
-        if (row_state_[row] == RowState::Foreign) return true;
-        if (std::any_of(shown_[row].begin(), shown_[row].end(), [](const Cell& cell) { return cell != Cell{}; }))
-            return true;
-    }
+    for (size_t row = 0; row < shown_.size(); ++row)
+        if (row_shows_something(row)) return true;
     return false;
 }
 
@@ -118,19 +126,9 @@ void TerminalPresenter::rows_cleared(uint8_t top, uint8_t bottom) {
 // then blanks the whole terminal, however tall.
 void TerminalPresenter::push_into_history() {
     int last = 0;
-    for (int row = 1; row <= rows_; ++row) {
-        const bool shows = row_state_[size_t(row - 1)] == RowState::Foreign ||
-                           std::any_of(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(),
-                                       [](const Cell& cell) { return cell != Cell{}; });
-        if (shows) last = row;
-    }
-    // Line feeds at the foot of the whole terminal: every terminal keeps
-    // the lines that leave its top.
-    use_attribute(plain_attribute);
-    out_ += "\x1b[r";
-    known_row_ = known_column_ = 0;
-    move_to(rows_, 1);
-    out_.append(size_t(last), '\n');
+    for (int row = 1; row <= rows_; ++row)
+        if (row_shows_something(size_t(row - 1))) last = row;
+    feed_lines_at_foot(last);
     out_ += "\x1b[H\x1b[2J";
     known_row_ = known_column_ = 1;
     for (auto& row : shown_) std::fill(row.begin(), row.end(), Cell{});
@@ -143,12 +141,7 @@ void TerminalPresenter::follow_cursor(int cursor_row) {
     const int below = cursor_row - (first_row_ + rows_ - 1);
     if (below <= 0) return;
     first_row_ += below;
-    use_attribute(plain_attribute);
-    out_ += "\x1b[r";
-    known_row_ = known_column_ = 0;
-    move_to(rows_, 1);
-    out_.append(size_t(std::min(below, rows_)), '\n');
-    known_row_ = known_column_ = 0;
+    feed_lines_at_foot(std::min(below, rows_));
     shown_.erase(shown_.begin(), shown_.begin() + std::min(below, rows_));
     row_state_.erase(row_state_.begin(), row_state_.begin() + std::min(below, rows_));
     shown_.resize(size_t(rows_), std::vector<Cell>(size_t(columns_)));

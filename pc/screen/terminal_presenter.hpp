@@ -39,6 +39,8 @@ private:
     static_assert(sizeof(Cell) == 2);
     enum class RowState { Known, Foreign, Unverified };  // Foreign: the user's; Unverified: presumably blank
 
+    void feed_lines_at_foot(int lines);
+    bool row_shows_something(size_t row) const;
     void send_scrolls();
     void follow_cursor(int cursor_row);
     void push_into_history();
