@@ -436,7 +436,7 @@ GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint6
 
 bool guest_emulator_built() { return true; }
 
-bool guest_code_waiting() { return stub_nesting > 0; }
+bool guest_code_waiting() { return cpu().stub_nesting > 0; }
 
 #else  // built without the emulator
 
