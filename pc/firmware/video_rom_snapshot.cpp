@@ -71,6 +71,8 @@ GuestRun call_emulator(const GuestEntry& entry, CpuRegisters& registers, uint64_
 
 std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const GuestEntry& entry,
                                           CpuRegisters& registers) {
+    // Recorded calls ran on the emulator's own stack, not below a guest's.
+    if (guest_code_waiting()) return std::nullopt;
     const VideoPortState ports = video_port_state();
     for (const SnapshotCall& call : table.calls) {
         if (!matches(table, call, entry, registers, ports)) continue;
@@ -89,7 +91,7 @@ std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const Gues
 
 GuestRun emulate_guest_call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
                             SnapshotRecording* recording) {
-    if (!recording) return call_emulator(entry, registers, budget, nullptr);
+    if (!recording || guest_code_waiting()) return call_emulator(entry, registers, budget, nullptr);
     SnapshotCall call;
     call.entry = entry;
     call.registers_in = registers;

@@ -417,9 +417,13 @@ GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint6
 
 bool guest_emulator_built() { return true; }
 
+bool guest_code_waiting() { return stub_nesting > 0; }
+
 #else  // built without the emulator
 
 bool guest_emulator_built() { return false; }
+
+bool guest_code_waiting() { return false; }
 
 GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};
