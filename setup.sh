@@ -20,7 +20,7 @@ done
 
 # The programs: the build, JSON, terminfo, the x86 emulator and the
 # firmware images the built-in PC runs.
-packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev nettle-dev seabios"
+packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev seabios"
 # The tests and benchmarks; dpkg-dev and file build the Debian package,
 # samba and smbclient are the real server ATRSET is tried against.
 if [ "$tests" = yes ]; then

@@ -5,8 +5,9 @@
 #    image are there) and over the modelled firmware;
 #  - the same against an empty program linked like the programs;
 #  - the two against each other;
-#  - RTCDAY's and HEXPEEK's start-up with the video ROM waiting for its
-#    lazy power-on, against the same with the modelled firmware;
+#  - RTCDAY's and HEXPEEK's whole run with the video ROM (powered on at
+#    start, from the build's snapshot) against the same with the modelled
+#    firmware;
 #  - inside one process: the ROM's power-on, emulated and from the
 #    build's snapshot, and each call, in emulated instructions and time.
 #   bench/adaptid.sh [BUILD_DIR]      (default: build)
@@ -39,7 +40,7 @@ compare() {
         --command-env "Q7_MACHINE=$work/rom.json" "$@" -- "$@"
 }
 compare "$build/bin/adaptid"
-echo "== rtcday and hexpeek: modelled firmware (first) against the video ROM armed, never powered on (second)"
+echo "== rtcday and hexpeek: modelled firmware (first) against the video ROM (second)"
 compare "$build/bin/rtcday"
 compare "$build/bin/hexpeek" '&H40:0'
 

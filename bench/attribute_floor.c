@@ -55,9 +55,11 @@ int main(int argc, char **argv) {
                 return fail("cannot set the attribute of", entry->d_name);
             if (chmod(entry->d_name, info.st_mode & 07555) != 0) return fail("cannot chmod", entry->d_name);
         } else if (mode == 'r') {
+            /* Writable first: a normal user may remove a user.* attribute
+             * only from a file it may write. */
+            if (chmod(entry->d_name, 0644) != 0) return fail("cannot chmod", entry->d_name);
             if (removexattr(entry->d_name, attribute_name) != 0 && errno != ENODATA)
                 return fail("cannot remove the attribute of", entry->d_name);
-            if (chmod(entry->d_name, 0644) != 0) return fail("cannot chmod", entry->d_name);
         } else if (!is_read_only(entry->d_name, &info)) {
             ++wrong;
         }

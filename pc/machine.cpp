@@ -63,14 +63,13 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // In the order of a PC's start: the firmware's tables and ROMs, the
     // video firmware, DOS, the screen as the session left it, the loaded
     // program, and last what the description lays, over all of it.
-    clear_memory();
     firmware::build_memory_map(description);
-    firmware::start_video_bios(description);
+    video_firmware_ = std::make_unique<firmware::VideoFirmware>(description);
     display_ = std::make_unique<Display>(description);
     console_device_ = std::make_unique<dos::ConsoleDevice>(description, display_->on_terminal());
     build_program_segment_prefix(command_tail_from_arguments(arguments));
-    firmware::start_clock(description);
-    dos::start_dos(description);
+    clock_ = std::make_unique<firmware::Clock>(description);
+    dos_state_ = dos::start_dos();
     file_services_ = std::make_unique<dos::FileServices>(description);
     for (const MemoryPatch& patch : description.memory) {
         load_bytes(patch.address, patch.bytes);
@@ -90,7 +89,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
 }
 
 void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotRecording* recording) {
-    if (!video_rom_pending_) return;
+    if (!video_rom_pending_ || !video_firmware_->rom_answers()) return;
     video_rom_pending_ = false;
     forget_access_watches();
     // The ROM keeps the screen itself; the description's bytes are put

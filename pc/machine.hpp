@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/dos/dos_services.hpp"
+#include "pc/firmware/video_ports.hpp"
 #include "pc/firmware/video_rom.hpp"
+#include "pc/memory.hpp"
 #include "pc/firmware/video_rom_writes.hpp"
 
 namespace pc {
@@ -18,6 +21,10 @@ class Display;
 namespace dos {
 class ConsoleDevice;
 class FileServices;
+}
+namespace firmware {
+class Clock;
+class VideoFirmware;
 }
 
 // The end of a program's run: DOS's terminate services throw it, and it
@@ -41,6 +48,8 @@ public:
     // variables. Ends the run (exit code 255) when the segment is full.
     uint16_t reserve_program_data(uint16_t size);
 
+    Memory& memory() { return memory_; }
+
     // Finishes the power-on where part of it waits: the video ROM's start.
     // Whatever runs guest code calls it first, a look at memory the ROM
     // writes calls it by itself, and the program runner calls it before
@@ -49,6 +58,10 @@ public:
     void complete_power_on(firmware::VideoRomStart how = firmware::VideoRomStart::Snapshot,
                            firmware::SnapshotRecording* recording = nullptr);
 
+    firmware::Clock& clock() { return *clock_; }
+    firmware::VideoPorts& video_ports() { return *video_ports_; }
+    dos::DosState& dos_state() { return dos_state_; }
+    firmware::VideoFirmware& video_firmware() { return *video_firmware_; }
     // DOS's file services: the drives, the listings and searches of the run.
     dos::FileServices& file_services() { return *file_services_; }
     // The display: the text screen shown on the terminal, or on nothing.
@@ -68,10 +81,15 @@ private:
     };
 
     Registration registration_;
+    Memory memory_;  // made before and torn down after everything that uses it
     MachineDescription description_;
     uint32_t program_data_used_;
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
+    firmware::VideoPortsHandle video_ports_ = firmware::make_video_ports();
+    std::unique_ptr<firmware::VideoFirmware> video_firmware_;
+    dos::DosState dos_state_;
+    std::unique_ptr<firmware::Clock> clock_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<dos::ConsoleDevice> console_device_;
     std::unique_ptr<dos::FileServices> file_services_;

@@ -2,14 +2,65 @@
 // The 1 MiB real-mode address space. Every access goes through these
 // accessors: segment * 16 + offset, offsets wrapping inside their segment,
 // linear addresses wrapping at 1 MiB as on a PC with the A20 gate off.
-// ROM areas ignore guest writes; the machine loads them with load_rom.
+// ROM areas ignore guest writes; the machine lays them with load_bytes.
+// The memory itself is the running Machine's (pc/machine.hpp); the free
+// functions below are the way in to it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace pc {
 
 constexpr uint32_t memory_size = 0x100000;
+
+// The bytes, their ROM marks and the first-access watches: one per machine.
+class Memory {
+public:
+    Memory();
+
+    uint8_t read(uint32_t address) {
+        address &= memory_size - 1;
+        notice_access(address);
+        return bytes_[address];
+    }
+    void write(uint32_t address, uint8_t value) {
+        address &= memory_size - 1;
+        notice_access(address);
+        if (!rom_marks_[address]) bytes_[address] = value;
+    }
+    void load(uint32_t address, std::span<const uint8_t> bytes);
+    void protect(uint32_t address, uint32_t size, bool read_only);
+    void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)());
+    void forget_access_watches() { watches_.clear(); }
+    void clear();
+    uint8_t* raw() { return bytes_.get(); }
+    bool is_rom(uint32_t address) const { return rom_marks_[address & (memory_size - 1)]; }
+
+private:
+    struct AccessWatch {
+        uint32_t start;
+        uint32_t size;
+        void (*on_first_access)();
+    };
+
+    void notice_access(uint32_t address) {
+        if (!watches_.empty()) run_watch(address);
+    }
+    void run_watch(uint32_t address);
+
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Zeroed by the allocator: pages the run never touches are never made.
+    std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+    // One bit per 2 KiB page would do for ROM, but byte granularity keeps
+    // the rule simple for images whose size is not a page multiple.
+    std::vector<bool> rom_marks_;
+    std::vector<AccessWatch> watches_;
+};
 
 constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
     return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
@@ -38,7 +89,8 @@ void protect_rom(uint32_t address, uint32_t size, bool read_only);
 void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)());
 void forget_access_watches();
 
-// Fills all memory with zeros and clears every ROM mark and watch.
+// Fills all memory with zeros and clears every ROM mark and watch, as a
+// machine's memory is when it is made.
 void clear_memory();
 
 // The whole array, for an x86 emulator that runs guest code in it. Writes

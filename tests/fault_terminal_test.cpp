@@ -74,3 +74,15 @@ TEST(FaultTerminal, EndingSignalDuringSilenceGivesTheTerminalBack) {
         EXPECT_NE(terminal.received().rfind("\x1b[r"), std::string::npos);
     }
 }
+
+TEST(FaultTerminal, LateCursorAnswerDuringThePromptIsNotItsKey) {
+    PtyTerminal terminal(25, 80);
+    terminal.set_answer_delay_ms(600);  // comes while the prompt waits
+    terminal.start("hexpeek", {overflow});
+    ASSERT_TRUE(terminal.wait_for_text("Press any key to return to system", 3000));
+    EXPECT_EQ(terminal.wait_for_exit(1000), -1);
+    terminal.type("x");
+    EXPECT_EQ(terminal.wait_for_exit(), 255);
+    EXPECT_EQ(terminal.unread_input(), "");
+    expect_restored(terminal, "late answer");
+}

@@ -4,13 +4,16 @@
 
 #include <time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/firmware/bios_data_area.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/rom_images.hpp"
+#include "pc/machine.hpp"
 #include "pc/memory.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -28,18 +31,25 @@ std::string file_bytes(const std::string& path) {
     return bytes;
 }
 
+// Each test builds on a machine's memory cleared to what it is before
+// the firmware lays anything.
 class MemoryMap : public ::testing::Test {
 protected:
+    void SetUp() override { machine_ = std::make_unique<pc::Machine>(q7test::test_description("{}"), std::vector<std::string>{}); }
+    void TearDown() override { machine_.reset(); }
+
     void build(const pc::MachineDescription& description = {}) {
         pc::clear_memory();
         pc::firmware::build_memory_map(description);
     }
-    void TearDown() override { pc::clear_memory(); }
 
     // The far pointer of vector `number` as segment * 65536 + offset.
     static uint32_t vector(int number) {
         return uint32_t(read_word(0, uint16_t(number * 4 + 2))) << 16 | read_word(0, uint16_t(number * 4));
     }
+
+private:
+    std::unique_ptr<pc::Machine> machine_;
 };
 
 TEST_F(MemoryMap, VectorsPointAtFirmwareAndDosEntries) {

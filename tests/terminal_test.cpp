@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -242,22 +243,57 @@ TEST(Terminal, TallTerminalIsClearedWhole) {
     for (int r = 8; r <= rows; ++r) EXPECT_EQ(terminal.row(r), "") << r;
 }
 
-TEST(Terminal, ResizeDuringTheKeyPromptDrawsTheScreenAfresh) {
+namespace {
+
+struct NewSize {
+    const char* name;
+    int rows, columns;
+};
+
+void PrintTo(const NewSize& size, std::ostream* out) { *out << size.name; }
+
+class ResizeDuringTheKeyPrompt : public ::testing::TestWithParam<NewSize> {};
+
+}  // namespace
+
+// The screen is drawn afresh in the resized terminal, the cursor's row in
+// view; the run goes on waiting for its key.
+TEST_P(ResizeDuringTheKeyPrompt, DrawsTheScreenAfresh) {
+    const NewSize& size = GetParam();
     PtyTerminal terminal(25, 80);
     full_session(terminal, 25, "$ hexpeek");
     terminal.start("hexpeek", {overflow});
     ASSERT_TRUE(terminal.wait_for_text("Press any key to return to system"));
-    terminal.resize(40, 100);
+    terminal.resize(size.rows, size.columns);
     EXPECT_EQ(terminal.wait_for_exit(600), -1);  // still waiting for its key
     int prompts = 0, prompt_row = 0;
-    for (int r = 1; r <= 40; ++r)
+    for (int r = 1; r <= size.rows; ++r)
         if (terminal.row(r) == "Press any key to return to system") ++prompts, prompt_row = r;
-    EXPECT_EQ(prompts, 1);
+    ASSERT_EQ(prompts, 1);
     EXPECT_EQ(terminal.cursor_row(), prompt_row);
     EXPECT_EQ(terminal.cursor_column(), 34);
     EXPECT_EQ(terminal.row(prompt_row - 2).rfind("Overflow in module HEXPEEK", 0), 0u);
-    for (int r = 26; r <= 40; ++r) EXPECT_EQ(terminal.row(r), "") << r;
+    for (int r = 26; r <= size.rows; ++r) EXPECT_EQ(terminal.row(r), "") << r;
     terminal.type("x");
     EXPECT_EQ(terminal.wait_for_exit(), 255);
+    EXPECT_EQ(terminal.cursor_row(), std::min({prompt_row + 1, size.rows, 25}));  // the screen keeps its 25 rows
+    EXPECT_EQ(terminal.cursor_column(), 1);
+    EXPECT_EQ(terminal.row(terminal.cursor_row() - 1), "Press any key to return to system");
     expect_restored(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeDuringTheKeyPrompt,
+                         ::testing::Values(NewSize{"taller_and_wider", 40, 100}, NewSize{"shorter", 12, 80}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whoever writes video memory writes the one screen: here a handler of
+// interrupt 10h in RAM that puts a 'Q' into the first cell, which the
+// terminal then shows too.
+TEST(Terminal, WhatAnInterruptHandlerWritesReachesTheTerminal) {
+    PtyTerminal terminal(25, 80);
+    // 0000:0600: mov ax,0B800h; mov es,ax; mov byte es:[0],'Q'; iret
+    terminal.start("adaptid", {}, R"({"memory": [{"at": "0000:0040", "bytes": "00 06 00 00"},
+        {"at": "0000:0600", "bytes": "B8 00 B8 8E C0 26 C6 06 00 00 51 CF"}]})");
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_EQ(terminal.row(1).substr(0, 1), "Q");
 }

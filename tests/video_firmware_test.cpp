@@ -2,11 +2,15 @@
 // information block as it lands in guest memory.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/firmware/video_model.hpp"
 #include "pc/layout.hpp"
+#include "pc/machine.hpp"
 #include "pc/memory.hpp"
+#include "support/machine_fixture.hpp"
 
 namespace {
 
@@ -16,10 +20,14 @@ using pc::VideoDescription;
 constexpr uint16_t buffer_segment = 0x2000;
 constexpr uint8_t canary = 0xCC;
 
-void fresh_firmware(const std::optional<VideoDescription>& video) {
+// A machine whose memory holds nothing but empty ROM sockets and the
+// modelled video firmware.
+std::unique_ptr<pc::Machine> fresh_firmware(const std::optional<VideoDescription>& video) {
+    auto machine = std::make_unique<pc::Machine>(q7test::test_description("{}"), std::vector<std::string>{});
     pc::clear_memory();
     for (uint32_t a = pc::linear_address(0xC000, 0); a < pc::memory_size; ++a) pc::write_linear(a, 0xFF);
     pc::firmware::start_video_model(video);
+    return machine;
 }
 
 // Canary bytes over 0x800 bytes around the buffer start, so that any byte
@@ -70,7 +78,7 @@ uint16_t word_at(uint16_t offset, uint16_t index) {
 }
 
 TEST(VideoFirmware, BuiltInBlockLayoutAndPointers) {
-    fresh_firmware(std::nullopt);
+    const auto machine = fresh_firmware(std::nullopt);
     const uint16_t offset = 0x0100;
     lay_canaries(offset);
     CpuRegisters r = vbe_request(offset);
@@ -110,7 +118,7 @@ TEST(VideoFirmware, BuiltInBlockLayoutAndPointers) {
 }
 
 TEST(VideoFirmware, TextsInTheRomAreaAreReadOnly) {
-    fresh_firmware(std::nullopt);
+    const auto machine = fresh_firmware(std::nullopt);
     CpuRegisters r = vbe_request(0x0100);
     pc::firmware::modelled_video_interrupt(r);
     const uint16_t oem_offset = word_at(0x0100, 0x06);
@@ -142,7 +150,7 @@ TEST_P(VideoFirmwareBlock, WritesNoMoreThanItMay) {
         vbe.version = *c.version;
         video->vbe = vbe;
     }
-    fresh_firmware(video);
+    const auto machine = fresh_firmware(video);
     lay_canaries(c.offset);
     if (c.caller_asks_vbe2)
         for (int i = 0; i < 4; ++i) pc::write_byte(buffer_segment, uint16_t(c.offset + i), uint8_t("VBE2"[i]));
@@ -185,7 +193,7 @@ TEST(VideoFirmware, DescribedVbeAnswers) {
     vbe.signature = "vesa";
     vbe.version = 0x0102;
     video.vbe = vbe;
-    fresh_firmware(video);
+    const auto machine = fresh_firmware(video);
     CpuRegisters r = vbe_request(0x0100);
     pc::firmware::modelled_video_interrupt(r);
     EXPECT_EQ(r.ax, 0x004F);
@@ -202,7 +210,7 @@ TEST(VideoFirmware, FailedStatusOrMissingServiceLeavesTheBuffer) {
     for (const Case& c : {Case{failed, 0x014F}, Case{unknown, 0x0000}, Case{std::nullopt, 0x4F00}}) {
         VideoDescription video;
         video.vbe = c.vbe;
-        fresh_firmware(video);
+        const auto machine = fresh_firmware(video);
         lay_canaries(0x0100);
         CpuRegisters r = vbe_request(0x0100);
         pc::firmware::modelled_video_interrupt(r);
@@ -224,7 +232,7 @@ TEST(VideoFirmware, DisplayCombination) {
                           Case{std::optional<pc::CombinationDescription>{}, 0x1A00, 0xFFFF}}) {
         VideoDescription video;
         video.combination = c.combination;
-        fresh_firmware(video);
+        const auto machine = fresh_firmware(video);
         CpuRegisters r;
         r.ax = 0x1A00;
         r.bx = 0xFFFF;
@@ -237,7 +245,7 @@ TEST(VideoFirmware, DisplayCombination) {
 }
 
 TEST(VideoFirmware, OtherFunctionsComeBackUnchanged) {
-    fresh_firmware(std::nullopt);
+    const auto machine = fresh_firmware(std::nullopt);
     for (uint16_t ax : {0x1A01, 0x4F01, 0x0F00, 0x1B00}) {
         CpuRegisters r = vbe_request(0x0100);
         r.ax = ax;

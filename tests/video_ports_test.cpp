@@ -1,7 +1,13 @@
 // The port model a VGA ROM talks to.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "pc/firmware/video_ports.hpp"
+#include "pc/machine.hpp"
+#include "support/machine_fixture.hpp"
 
 namespace {
 
@@ -20,7 +26,14 @@ void vbe_write(uint16_t index, uint16_t value) {
 
 class VideoPorts : public testing::Test {
 protected:
-    void SetUp() override { pc::firmware::reset_video_ports(); }
+    // The ports are a machine's: a fresh one has them at power-on.
+    void SetUp() override {
+        machine_ = std::make_unique<pc::Machine>(q7test::test_description("{}"), std::vector<std::string>{});
+    }
+    void TearDown() override { machine_.reset(); }
+
+private:
+    std::unique_ptr<pc::Machine> machine_;
 };
 
 TEST_F(VideoPorts, VbeIdentificationAndMemory) {

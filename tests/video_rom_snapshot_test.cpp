@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "adaptid/adapter_report.hpp"
+#include "adaptid/vesa_probe.hpp"
 #include "pc/cpu_registers.hpp"
 #include "pc/firmware/video_ports.hpp"
 #include "pc/firmware/video_rom.hpp"
@@ -60,9 +62,11 @@ protected:
         if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
     }
 
-    // A machine with `image` and `columns`, the ROM not yet on.
-    void boot_with(const Image& image, int columns) {
-        std::string description = R"({"screen": {"columns": )" + std::to_string(columns) + "}";
+    // A machine with `image`, `columns` and the output `output` ("console"
+    // or "redirected"), the ROM not yet on.
+    void boot_with(const Image& image, int columns, const std::string& output = "redirected") {
+        std::string description = R"({"console": {"output": ")" + output + R"("}, "screen": {"columns": )" +
+                                  std::to_string(columns) + "}";
         if (image.named) description += R"(, "video": {"rom": ")" + image.path + R"("})";
         ASSERT_NO_FATAL_FAILURE(boot(description + "}"));
         ASSERT_FALSE(pc::firmware::video_rom_costs().powered_on);
@@ -72,38 +76,33 @@ protected:
         pc::load_bytes(0x46C, ticks);
     }
 
-    // Powers on; then what ADAPTID asks, into a buffer in the data segment.
-    Machine power_on_and_ask(VideoRomStart how, std::vector<pc::CpuRegisters>& answers) {
+    // Powers on; the machine then, and after ADAPTID's own calls (its
+    // report goes to `report`).
+    Machine power_on_and_ask(VideoRomStart how, Machine& after_calls, std::string& report) {
         pc::firmware::power_on_video_rom(how);
         EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
         Machine after_power_on = machine_now();
-        for (const uint16_t function : {0x1A00, 0x4F00}) {
-            pc::CpuRegisters registers;
-            registers.ax = function;
-            registers.es = pc::layout::program_data_segment;
-            registers.di = pc::layout::program_data_start;
-            pc::raise_interrupt(0x10, registers);
-            answers.push_back(registers);
-        }
+        EXPECT_EQ(run_steps(adaptid_calls), 0);
+        after_calls = machine_now();
+        report = stream;
         return after_power_on;
     }
-};
 
-bool same_answers(const std::vector<pc::CpuRegisters>& a, const std::vector<pc::CpuRegisters>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].ax != b[i].ax || a[i].bx != b[i].bx || a[i].cx != b[i].cx || a[i].dx != b[i].dx ||
-            a[i].flags != b[i].flags || a[i].es != b[i].es || a[i].di != b[i].di)
-            return false;
-    return true;
-}
+    static void adaptid_calls() {
+        report_adapters();
+        probe_vesa();
+    }
+};
 
 struct Case {
     Image image;
     int columns;
+    std::string output;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.image.name << " at " << c.columns << " columns"; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.image.name << " at " << c.columns << " columns, output " << c.output;
+}
 
 class SnapshotAgainstEmulation : public VideoRomSnapshot, public ::testing::WithParamInterface<Case> {};
 
@@ -112,32 +111,33 @@ TEST_P(SnapshotAgainstEmulation, SameMachineByteForByte) {
     if (!std::filesystem::exists(c.image.path)) GTEST_SKIP() << "no " << c.image.path;
     if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
 
-    std::vector<pc::CpuRegisters> emulated_answers, replayed_answers;
-    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns));
-    const Machine emulated = power_on_and_ask(VideoRomStart::Emulate, emulated_answers);
-    const Machine emulated_later = machine_now();
+    Machine emulated_later, replayed_later;
+    std::string emulated_report, replayed_report;
+    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns, c.output));
+    const Machine emulated = power_on_and_ask(VideoRomStart::Emulate, emulated_later, emulated_report);
     EXPECT_EQ(pc::firmware::video_rom_costs().replayed_calls, 0);
     EXPECT_GT(pc::firmware::video_rom_costs().initialisation_instructions, 0u);
 
-    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns));
-    const Machine replayed = power_on_and_ask(VideoRomStart::Snapshot, replayed_answers);
-    const Machine replayed_later = machine_now();
+    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns, c.output));
+    const Machine replayed = power_on_and_ask(VideoRomStart::Snapshot, replayed_later, replayed_report);
     const auto& costs = pc::firmware::video_rom_costs();
-    EXPECT_EQ(costs.replayed_calls, 2) << "initialisation and mode set";
+    EXPECT_EQ(costs.replayed_calls, 4) << "initialisation, mode set, 1A00h and 4F00h";
     EXPECT_EQ(costs.initialisation_instructions + costs.mode_set_instructions, 0u);
 
     EXPECT_TRUE(replayed.memory == emulated.memory && replayed.ports == emulated.ports)
         << "after power-on, first difference: " << first_difference(replayed, emulated);
-    EXPECT_TRUE(same_answers(replayed_answers, emulated_answers));
+    EXPECT_EQ(replayed_report, emulated_report);
     EXPECT_TRUE(replayed_later.memory == emulated_later.memory && replayed_later.ports == emulated_later.ports)
         << "after the calls, first difference: " << first_difference(replayed_later, emulated_later);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, SnapshotAgainstEmulation,
-                         ::testing::Values(Case{images[0], 80}, Case{images[0], 40}, Case{images[1], 80},
-                                           Case{images[1], 40}),
+                         ::testing::Values(Case{images[0], 80, "console"}, Case{images[0], 40, "redirected"},
+                                           Case{images[1], 80, "redirected"}, Case{images[1], 40, "console"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             return info.param.image.name + std::to_string(info.param.columns) + "Columns";
+                             const Case& c = info.param;
+                             return c.image.name + std::to_string(c.columns) + "Columns" +
+                                    (c.output == "console" ? "OnTheScreen" : "Redirected");
                          });
 
 // Something the ROM's initialisation reads, changed before power-on: the
@@ -158,28 +158,31 @@ TEST_P(ChangedInput, FallsBackToEmulation) {
     if (!std::filesystem::exists(images[0].path)) GTEST_SKIP() << "no " << images[0].path;
     if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
 
-    Machine machines[2];
-    std::vector<pc::CpuRegisters> answers[2];
+    Machine machines[2], later[2];
+    std::string reports[2];
     for (const VideoRomStart how : {VideoRomStart::Emulate, VideoRomStart::Snapshot}) {
         ASSERT_NO_FATAL_FAILURE(boot_with(images[0], 80));
         const uint8_t byte[] = {change.value};
         pc::load_bytes(change.address, byte);  // past ROM marks and read watches
-        machines[how == VideoRomStart::Snapshot] = power_on_and_ask(how, answers[how == VideoRomStart::Snapshot]);
+        const int side = how == VideoRomStart::Snapshot;
+        machines[side] = power_on_and_ask(how, later[side], reports[side]);
     }
     const auto& costs = pc::firmware::video_rom_costs();
-    EXPECT_LT(costs.replayed_calls, 2);
+    EXPECT_LT(costs.replayed_calls, 4) << "not all of power-on, 1A00h and 4F00h";
     EXPECT_GT(costs.initialisation_instructions, 0u) << "the initialisation was not emulated";
     EXPECT_TRUE(machines[0].memory == machines[1].memory && machines[0].ports == machines[1].ports)
         << "first difference: " << first_difference(machines[1], machines[0]);
-    EXPECT_TRUE(same_answers(answers[0], answers[1]));
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_TRUE(later[0].memory == later[1].memory && later[0].ports == later[1].ports)
+        << "after the calls, first difference: " << first_difference(later[1], later[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ChangedInput,
                          ::testing::Values(
                              // The equipment word's display bits, which the initialisation reads.
                              Change{"EquipmentWord", 0x00410, 0x30},
-                             // A byte of the image, which its digest covers: the last one,
-                             // the checksum, which nothing else reads.
+                             // A byte of the image: the last one, the checksum, which the
+                             // initialisation reads as it sums the image up.
                              Change{"ImageByte", 0xC0000 + 0x9BFF, 0x5A}),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
 

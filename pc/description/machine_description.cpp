@@ -49,7 +49,8 @@ long long number_of(const json& value, const std::string& where, long long lowes
         for (size_t i = 2; i < text.size(); ++i)
             if (!std::isxdigit(static_cast<unsigned char>(text[i]))) fail(where, "bad hexadecimal digits");
         const size_t first_digit = std::min(text.find_first_not_of('0', 2), text.size() - 1);
-        // 15 significant digits hold every value any key allows.
+        // No key allows a value of more than 15 significant digits, and
+        // that many always fit the conversion.
         if (text.size() - first_digit > 15) fail(where, "out of range");
         n = (long long)std::stoull(text.substr(first_digit), nullptr, 16);
     } else {

@@ -13,8 +13,6 @@ namespace pc::dos {
 
 namespace {
 
-std::string* host_output_capture = nullptr;
-
 ConsoleDevice& device() { return current_machine().console_device(); }
 Display& display() { return current_machine().display(); }
 
@@ -139,11 +137,11 @@ void console_place_cursor(uint8_t row, uint8_t column) { set_hardware_cursor(row
 void console_show_cursor(bool visible) { show_hardware_cursor(visible); }
 void console_show() { display().present(); }
 
-void capture_host_output(std::string* into) { host_output_capture = into; }
+size_t host_write(int handle, const std::string& bytes) { return device().host_write(handle, bytes); }
 
-size_t host_write(int handle, const std::string& bytes) {
-    if (host_output_capture && handle == 1) {
-        host_output_capture->append(bytes);
+size_t ConsoleDevice::host_write(int handle, const std::string& bytes) {
+    if (host_output_capture_ && handle == 1) {
+        host_output_capture_->append(bytes);
         return bytes.size();
     }
     size_t done = 0;

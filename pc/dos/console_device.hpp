@@ -23,12 +23,18 @@ public:
     bool key_waiting();
     std::optional<uint8_t> read_key();
 
+    // Test hook: while set, what would go to the host's standard output is
+    // appended here instead.
+    void capture_host_output(std::string* into) { host_output_capture_ = into; }
+    size_t host_write(int handle, const std::string& bytes);
+
 private:
     enum class KeySource { Described, Terminal, None };
     KeySource key_source_ = KeySource::None;
     std::deque<uint8_t> described_keys_;
     bool console_handle_[2] = {false, false};
     bool character_device_[2] = {false, false};
+    std::string* host_output_capture_ = nullptr;
 };
 
 // Whether standard handle 0 or 1 is the console rather than a file, pipe
@@ -61,9 +67,5 @@ void console_show();
 // Writes bytes to the host's standard output or error; returns how many
 // were taken (a failed write is reported as 0, never retried).
 size_t host_write(int handle, const std::string& bytes);
-
-// Test hook: while set, what would go to the host's standard output is
-// appended here instead.
-void capture_host_output(std::string* into);
 
 }  // namespace pc::dos

@@ -123,14 +123,12 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     listing->changed_ns = nanoseconds(info.st_ctim);
     listing->entries.reserve(found.size());
     listing->by_short_name.reserve(found.size());
-    listing->by_folded_name.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
         if (!short_names[i]) continue;
         const auto index = uint32_t(listing->entries.size());
         listing->entries.push_back({std::move(found[i].first), *short_names[i], found[i].second});
         const DirectoryEntry& entry = listing->entries.back();
         listing->by_short_name.emplace(std::string(entry.short_name.begin(), entry.short_name.end()), index);
-        listing->by_folded_name.try_emplace(folded(entry.host_name), index);
     }
     return listing;
 }
@@ -181,8 +179,13 @@ std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_
     if (exact != listing.entries.end() && exact->host_name == dos_name)
         return uint32_t(exact - listing.entries.begin());
     if (is_plain_short_name(dos_name)) return std::nullopt;
-    const auto at = listing.by_folded_name.find(folded(dos_name));
-    if (at != listing.by_folded_name.end()) return at->second;
+    if (!listing.by_folded_name) {
+        auto& map = listing.by_folded_name.emplace();
+        map.reserve(listing.entries.size());
+        for (uint32_t i = 0; i < listing.entries.size(); ++i) map.try_emplace(folded(listing.entries[i].host_name), i);
+    }
+    const auto at = listing.by_folded_name->find(folded(dos_name));
+    if (at != listing.by_folded_name->end()) return at->second;
     return std::nullopt;
 }
 

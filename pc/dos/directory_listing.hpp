@@ -36,7 +36,9 @@ struct DirectoryListing {
     UniqueFd handle;                      // the directory, opened for reading
     std::vector<DirectoryEntry> entries;
     std::unordered_map<std::string, uint32_t> by_short_name;    // 11-byte name -> entry
-    std::unordered_map<std::string, uint32_t> by_folded_name;   // upper-cased host name -> first entry
+    // Upper-cased host name -> first entry; made when first needed (only
+    // names that are no short names are looked up by it).
+    mutable std::optional<std::unordered_map<std::string, uint32_t>> by_folded_name;
     // 11-byte names that entries gone since an earlier read had in this run.
     std::unordered_set<std::string> retired_names;
     // What the directory looked like when it was read.

@@ -16,8 +16,7 @@ namespace pc::dos {
 
 namespace {
 
-bool break_check = true;
-firmware::FarPointer dos_break_handler;  // vector 23h as DOS set it up
+DosState& state() { return current_machine().dos_state(); }
 
 bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
     return a.segment == b.segment && a.offset == b.offset;
@@ -28,7 +27,7 @@ bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
 DosResult set_vector(CpuRegisters& r) {
     firmware::write_vector(r.al(), {r.ds, r.dx});
     if (r.al() == 0x23)
-        signal(SIGINT, same_pointer(firmware::read_vector(0x23), dos_break_handler) ? SIG_DFL : SIG_IGN);
+        signal(SIGINT, same_pointer(firmware::read_vector(0x23), state().break_handler) ? SIG_DFL : SIG_IGN);
     return DosResult::success();
 }
 
@@ -43,8 +42,8 @@ DosResult get_vector(CpuRegisters& r) {
 // AH = 33h: the extended break check and a few system values.
 DosResult break_state(CpuRegisters& r) {
     switch (r.al()) {
-        case 0x00: r.set_dl(break_check ? 1 : 0); break;
-        case 0x01: break_check = r.dl() != 0; break;
+        case 0x00: r.set_dl(state().break_check ? 1 : 0); break;
+        case 0x01: state().break_check = r.dl() != 0; break;
         case 0x05: r.set_dl(3); break;  // booted from C:
         default: r.set_al(0xFF); break;
     }
@@ -107,10 +106,7 @@ void answer(CpuRegisters& r, DosResult (*service)(CpuRegisters&)) {
 
 }  // namespace
 
-void start_dos(const MachineDescription& /*description*/) {
-    break_check = true;
-    dos_break_handler = firmware::read_vector(0x23);
-}
+DosState start_dos() { return {true, firmware::read_vector(0x23)}; }
 
 void dos_interrupt(CpuRegisters& r) {
     switch (r.ah()) {

@@ -1,6 +1,7 @@
 #include "pc/dos/file_services.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -45,14 +46,15 @@ mode_t current_creation_mask() {
 FileServices::FileServices(const MachineDescription& description)
     : drives_(drive_setup_from(description, listings_)),
       transfer_area_{layout::psp_segment, 0x0080},
-      creation_mask_(current_creation_mask()) {
+      creation_mask_(current_creation_mask()),
+      user_(geteuid()) {
     for (const auto& [name, code] : description.set_attributes_faults) set_attributes_faults_[upper_ascii(name)] = code;
 }
 
 DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
                                    const std::optional<SearchHit>& hit) {
     if (!hit) return DosResult::failure(error_code::no_more_files);
-    last_shown_ = {search.directory, hit->index, hit->file.attribute_byte};
+    last_shown_ = {search.directory, hit->index, hit->file};
     write_search_result(transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
     return DosResult::success();
 }
@@ -103,7 +105,12 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (resolved.last_component.empty() || has_wildcards(resolved.last_component))
         return DosResult::failure(error_code::file_not_found);
     std::shared_ptr<const DirectoryListing> directory = resolved.directory;
-    std::optional<uint32_t> index = find_entry(*directory, resolved.last_component);
+    std::optional<uint32_t> index;
+    // Most often the name is the one the latest search result gave.
+    if (last_shown_.directory == directory &&
+        short_name_from_text(resolved.last_component) == directory->entries[last_shown_.index].short_name)
+        index = last_shown_.index;
+    else index = find_entry(*directory, resolved.last_component);
     if (!index) {
         // It may have been made since the directory was read.
         directory = listings_.list(drives_.drives.at(resolved.drive), resolved.drive, directory->components, true);
@@ -124,14 +131,15 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const auto fault = set_attributes_faults_.find(display_name(entry.short_name));
     if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
-    Taking taking = take_entry(drive, directory, entry.host_name);
+    const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
+    Taking taking = take_entry(drive, directory, entry.host_name, shown ? &last_shown_.file : nullptr, user_);
     if (taking.error) return DosResult::failure(taking.error);
     uint8_t wanted = uint8_t(registers.cx);
-    if (last_shown_.directory == directory && last_shown_.index == *index) {
+    if (shown) {
         // The caller changes what a search showed it. Another run may have
         // changed the file since; its lock is held now: the bits the caller
         // changed go onto the file as it is, the others stay as they are.
-        const uint8_t changed = (last_shown_.attribute_byte ^ wanted) & attribute::changeable;
+        const uint8_t changed = (last_shown_.file.attribute_byte ^ wanted) & attribute::changeable;
         wanted = uint8_t((taking.file.state.attribute_byte & ~changed) | (wanted & changed));
     }
     const DosResult result = change_host_attributes(taking.file, wanted, creation_mask_);

@@ -36,7 +36,7 @@ private:
     struct ShownEntry {
         std::shared_ptr<const DirectoryListing> directory;
         uint32_t index = 0;
-        uint8_t attribute_byte = 0;
+        HostFile file;
     };
 
     ListingCache listings_;
@@ -46,6 +46,7 @@ private:
     FarAddress transfer_area_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
     mode_t creation_mask_ = 022;
+    uid_t user_ = 0;  // the effective user the run acts for
 };
 
 // The services of the machine that is on, for the DOS dispatcher.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "pc/dos/entry_xattr.hpp"
+
 namespace pc::dos {
 
 namespace {
@@ -93,8 +95,6 @@ void fill_stored(HostFile& file, int error) {
 
 bool shown_to_dos(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode); }
 
-bool superuser() { return geteuid() == 0; }
-
 // Every signal that could end the run held back while a file is in a
 // state no rerun could mend; delivered when the block ends.
 class EndingSignalsHeld {
@@ -135,19 +135,18 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         const std::string path = handle_path(target.get());
         error = read_value_with(
             [&](void* v, size_t n) { return getxattr(path.c_str(), dosattrib_name, v, n); }, file.stored_value);
+        file.through_link = true;
     } else {
         if (!shown_to_dos(info)) return std::nullopt;
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
-        const std::string path = handle_path(dir, host_name);
         error = read_value_with(
-            [&](void* v, size_t n) {
-                return drive.confined ? lgetxattr(path.c_str(), dosattrib_name, v, n)
-                                      : getxattr(path.c_str(), dosattrib_name, v, n);
-            },
+            [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
             file.stored_value);
     }
+    const bool through_link = file.through_link;
     fill_from_stat(file, info, host_name);
+    file.through_link = through_link;
     fill_stored(file, error);
     return file;
 }
@@ -184,7 +183,7 @@ int HeldFile::set_mode(mode_t mode) const {
 }
 
 Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListing>& directory,
-                  const std::string& host_name) {
+                  const std::string& host_name, const HostFile* shown, uid_t user) {
     Taking taking;
     taking.error = error_code::file_not_found;
     HeldFile& file = taking.file;
@@ -193,10 +192,18 @@ Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListi
     // open: a link is resolved on its own, beneath the root.
     const int no_follow = drive.confined ? O_NOFOLLOW : 0;
 
-    struct stat seen;
-    if (fstatat(directory->handle.get(), host_name.c_str(), &seen, drive.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+    struct stat seen {};
+    if (shown && !shown->through_link) {
+        seen.st_mode = shown->is_directory ? S_IFDIR : S_IFREG;
+        seen.st_mode |= shown->mode;
+        seen.st_uid = shown->owner;
+        seen.st_dev = dev_t(shown->device);
+        seen.st_ino = ino_t(shown->inode);
+    } else if (fstatat(directory->handle.get(), host_name.c_str(), &seen,
+                       drive.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         return taking;
-    if (S_ISLNK(seen.st_mode)) {
+    }
+    if (S_ISLNK(seen.st_mode) || (shown && shown->through_link)) {
         UniqueFd target(open_in_drive(drive, relative, O_PATH));
         if (!target || fstat(target.get(), &seen) != 0 || !shown_to_dos(seen)) return taking;
         // Opened again through the handle itself: the very object checked.
@@ -220,7 +227,8 @@ Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListi
 
     // Only its owner (or the superuser) may change a file's attributes;
     // nobody else takes the lock.
-    file.may_change = superuser() || seen.st_uid == geteuid();
+    file.by_superuser = user == 0;
+    file.may_change = file.by_superuser || seen.st_uid == user;
     if (file.may_change) {
         // The lock is the file's own, except for a file its owner may not
         // read: every run locks that one's directory instead, whoever runs.
@@ -241,6 +249,8 @@ Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListi
     if (fstat(file.handle.get(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino ||
         !shown_to_dos(now))
         return taking;
+    // Given away meanwhile: no longer the caller's to change.
+    if (!file.by_superuser && now.st_uid != user) file.may_change = false;
     fill_from_stat(file.state, now, host_name);
     fill_stored(file.state, file.read_value(file.state.stored_value));
     taking.error = 0;
@@ -292,7 +302,7 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, mode_t creation
     // one write, with no signal ending the run before it is taken back.
     // Answers the write's error, or write fault when the loan stays.
     const auto write_value_at = [&](mode_t mode_now) {
-        if (superuser() || file.is_directory || (mode_now & S_IWUSR)) return held.write_value(new_value);
+        if (held.by_superuser || file.is_directory || (mode_now & S_IWUSR)) return held.write_value(new_value);
         const EndingSignalsHeld held_signals;
         if (held.set_mode(mode_now | S_IWUSR) != 0) return EACCES;
         const int error = held.write_value(new_value);

@@ -44,6 +44,7 @@ struct HostFile {
     mode_t mode = 0;         // permission bits, setuid and the like included
     uid_t owner = 0;
     uint64_t device = 0, inode = 0;
+    bool through_link = false;  // the entry is a link, and this what it leads to
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
 
@@ -73,6 +74,7 @@ public:
     UniqueFd handle;
     bool path_only = false;  // opened as a path: the caller may not read it
     bool may_change = false; // the caller owns it (or is the superuser): it is locked
+    bool by_superuser = false;
     std::shared_ptr<const DirectoryListing> locked_directory;  // the lock, when it is the directory's
 
     int read_value(std::vector<uint8_t>& value) const;
@@ -81,15 +83,17 @@ public:
     int set_mode(mode_t mode) const;
 };
 
-// Takes the entry in hand; `error` is file not found when it is gone or
-// is no longer what the directory showed, access denied when it cannot
-// be opened or locked.
+// Takes the entry in hand for the user `user` (an effective user id);
+// `error` is file not found when it is gone or is no longer what the
+// directory showed, access denied when it cannot be opened or locked.
+// `shown` is what a search showed of it a moment ago, if one did: its
+// type is then not asked for again before the open.
 struct Taking {
     uint16_t error = 0;
     HeldFile file;
 };
 Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListing>& directory,
-                  const std::string& host_name);
+                  const std::string& host_name, const HostFile* shown, uid_t user);
 
 // Gives the held file the DOS attributes `wanted` (read-only, hidden,
 // system, archive; the directory bit follows the file). Nothing is

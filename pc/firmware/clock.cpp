@@ -2,12 +2,11 @@
 
 #include <ctime>
 
+#include "pc/machine.hpp"
+
 namespace pc::firmware {
 
 namespace {
-
-ClockDescription clock_setting;
-bool clock_described = false;
 
 uint8_t to_bcd(int value) { return uint8_t(((value / 10) % 10) << 4 | (value % 10)); }
 
@@ -23,21 +22,23 @@ CmosDate host_local_date() {
     return {to_bcd(year / 100), to_bcd(year % 100), to_bcd(local.tm_mon + 1), to_bcd(local.tm_mday)};
 }
 
+}  // namespace
+
 // Function 04h: read the clock's date. Carry set means the clock does not
 // run (its battery failed); the other registers are then left alone.
-void read_date(CpuRegisters& registers) {
-    if (clock_described && clock_setting.kind == ClockDescription::Kind::Stopped) {
+void Clock::read_date(CpuRegisters& registers) const {
+    if (setting_ && setting_->kind == ClockDescription::Kind::Stopped) {
         registers.set_carry(true);
         return;
     }
-    if (clock_described && clock_setting.kind == ClockDescription::Kind::Registers) {
-        registers.cx = clock_setting.cx;
-        registers.dx = clock_setting.dx;
+    if (setting_ && setting_->kind == ClockDescription::Kind::Registers) {
+        registers.cx = setting_->cx;
+        registers.dx = setting_->dx;
     } else {
         CmosDate date = host_local_date();
-        if (clock_described) {
-            const int year = clock_setting.year;
-            date = {to_bcd(year / 100), to_bcd(year % 100), to_bcd(clock_setting.month), to_bcd(clock_setting.day)};
+        if (setting_) {
+            const int year = setting_->year;
+            date = {to_bcd(year / 100), to_bcd(year % 100), to_bcd(setting_->month), to_bcd(setting_->day)};
         }
         registers.cx = uint16_t(date.century << 8 | date.year);
         registers.dx = uint16_t(date.month << 8 | date.day);
@@ -45,18 +46,13 @@ void read_date(CpuRegisters& registers) {
     registers.set_carry(false);
 }
 
-}  // namespace
-
-void start_clock(const MachineDescription& description) {
-    clock_described = description.clock.has_value();
-    if (clock_described) clock_setting = *description.clock;
-}
-
-void clock_interrupt(CpuRegisters& registers) {
+void Clock::interrupt(CpuRegisters& registers) const {
     switch (registers.ah()) {
         case 0x04: read_date(registers); break;
         default: break;  // not known here: registers unchanged
     }
 }
+
+void clock_interrupt(CpuRegisters& registers) { current_machine().clock().interrupt(registers); }
 
 }  // namespace pc::firmware

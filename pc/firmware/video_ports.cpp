@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "pc/machine.hpp"
+
 namespace pc::firmware {
 
 namespace {
@@ -38,6 +40,8 @@ struct IndexedFile {
     std::array<uint8_t, 256> values{};
 };
 
+}  // namespace
+
 // Wider fields first and no padding anywhere, so that the whole state
 // copies and compares as bytes (a power-on snapshot keeps it that way).
 struct VideoPorts {
@@ -63,84 +67,85 @@ struct VideoPorts {
 static_assert(std::has_unique_object_representations_v<VideoPorts>);
 static_assert(sizeof(VideoPorts) == video_port_state_size);
 
-VideoPorts ports;
+void VideoPortsDeleter::operator()(VideoPorts* ports) const { delete ports; }
 
-void reset() {
-    ports = VideoPorts{};
-    ports.vbe[vbe_id] = vbe_highest_id;
-    ports.vbe[vbe_video_memory] = vbe_video_memory_64k;
+namespace {
+
+VideoPorts& ports() { return current_machine().video_ports(); }
+
+
+void reset(VideoPorts& registers) {
+    registers = VideoPorts{};
+    registers.vbe[vbe_id] = vbe_highest_id;
+    registers.vbe[vbe_video_memory] = vbe_video_memory_64k;
 }
 
-struct Reset {
-    Reset() { reset(); }
-} reset_at_start;
-
 uint16_t read_vbe_register() {
-    const uint16_t index = ports.vbe_index;
+    const uint16_t index = ports().vbe_index;
     if (index >= vbe_register_count) return 0;
-    if (ports.vbe[vbe_enable] & vbe_enable_get_capabilities) {
+    if (ports().vbe[vbe_enable] & vbe_enable_get_capabilities) {
         if (index == vbe_x_resolution) return vbe_max_x_resolution;
         if (index == vbe_y_resolution) return vbe_max_y_resolution;
         if (index == vbe_bits_per_pixel) return vbe_max_bits_per_pixel;
     }
-    return ports.vbe[index];
+    return ports().vbe[index];
 }
 
 void write_vbe_register(uint16_t value) {
-    const uint16_t index = ports.vbe_index;
+    const uint16_t index = ports().vbe_index;
     if (index >= vbe_register_count || index == vbe_video_memory) return;
     if (index == vbe_id) {
-        if (value >= vbe_lowest_id && value <= vbe_highest_id) ports.vbe[vbe_id] = value;
+        if (value >= vbe_lowest_id && value <= vbe_highest_id) ports().vbe[vbe_id] = value;
         return;
     }
-    ports.vbe[index] = value;
+    ports().vbe[index] = value;
 }
 
 uint8_t read_dac_data() {
-    const uint8_t value = ports.palette[ports.dac_read_index][ports.dac_read_component];
-    if (++ports.dac_read_component == 3) {
-        ports.dac_read_component = 0;
-        ++ports.dac_read_index;
+    const uint8_t value = ports().palette[ports().dac_read_index][ports().dac_read_component];
+    if (++ports().dac_read_component == 3) {
+        ports().dac_read_component = 0;
+        ++ports().dac_read_index;
     }
     return value;
 }
 
 void write_dac_data(uint8_t value) {
-    ports.palette[ports.dac_write_index][ports.dac_write_component] = uint8_t(value & 0x3F);
-    if (++ports.dac_write_component == 3) {
-        ports.dac_write_component = 0;
-        ++ports.dac_write_index;
+    ports().palette[ports().dac_write_index][ports().dac_write_component] = uint8_t(value & 0x3F);
+    if (++ports().dac_write_component == 3) {
+        ports().dac_write_component = 0;
+        ++ports().dac_write_index;
     }
 }
 
 // Display enable and vertical retrace change at every read, so that a
 // ROM waiting for either edge sees it at once.
 uint8_t read_input_status() {
-    ports.attribute_expects_index = true;
-    ports.input_status ^= 0x09;
-    return ports.input_status;
+    ports().attribute_expects_index = true;
+    ports().input_status ^= 0x09;
+    return ports().input_status;
 }
 
 uint8_t read_vga_byte(uint16_t port) {
     switch (port) {
-        case 0x3C0: return ports.attribute_index;
-        case 0x3C1: return ports.attribute[ports.attribute_index & 0x1F];
+        case 0x3C0: return ports().attribute_index;
+        case 0x3C1: return ports().attribute[ports().attribute_index & 0x1F];
         case 0x3C2: return 0x00;
-        case 0x3C3: return ports.subsystem_enable;
-        case 0x3C4: return ports.sequencer.index;
-        case 0x3C5: return ports.sequencer.values[ports.sequencer.index];
-        case 0x3C6: return ports.pel_mask;
-        case 0x3C7: return ports.dac_reading ? 0x03 : 0x00;
-        case 0x3C8: return ports.dac_write_index;
+        case 0x3C3: return ports().subsystem_enable;
+        case 0x3C4: return ports().sequencer.index;
+        case 0x3C5: return ports().sequencer.values[ports().sequencer.index];
+        case 0x3C6: return ports().pel_mask;
+        case 0x3C7: return ports().dac_reading ? 0x03 : 0x00;
+        case 0x3C8: return ports().dac_write_index;
         case 0x3C9: return read_dac_data();
-        case 0x3CA: return ports.feature_control;
-        case 0x3CC: return ports.misc_output;
-        case 0x3CE: return ports.graphics.index;
-        case 0x3CF: return ports.graphics.values[ports.graphics.index];
+        case 0x3CA: return ports().feature_control;
+        case 0x3CC: return ports().misc_output;
+        case 0x3CE: return ports().graphics.index;
+        case 0x3CF: return ports().graphics.values[ports().graphics.index];
         case 0x3B4:
-        case 0x3D4: return ports.crtc.index;
+        case 0x3D4: return ports().crtc.index;
         case 0x3B5:
-        case 0x3D5: return ports.crtc.values[ports.crtc.index];
+        case 0x3D5: return ports().crtc.values[ports().crtc.index];
         case 0x3BA:
         case 0x3DA: return read_input_status();
         default: return 0xFF;
@@ -150,34 +155,34 @@ uint8_t read_vga_byte(uint16_t port) {
 void write_vga_byte(uint16_t port, uint8_t value) {
     switch (port) {
         case 0x3C0:
-            if (ports.attribute_expects_index) ports.attribute_index = uint8_t(value & 0x3F);
-            else ports.attribute[ports.attribute_index & 0x1F] = value;
-            ports.attribute_expects_index = !ports.attribute_expects_index;
+            if (ports().attribute_expects_index) ports().attribute_index = uint8_t(value & 0x3F);
+            else ports().attribute[ports().attribute_index & 0x1F] = value;
+            ports().attribute_expects_index = !ports().attribute_expects_index;
             break;
-        case 0x3C2: ports.misc_output = value; break;
-        case 0x3C3: ports.subsystem_enable = value; break;
-        case 0x3C4: ports.sequencer.index = value; break;
-        case 0x3C5: ports.sequencer.values[ports.sequencer.index] = value; break;
-        case 0x3C6: ports.pel_mask = value; break;
+        case 0x3C2: ports().misc_output = value; break;
+        case 0x3C3: ports().subsystem_enable = value; break;
+        case 0x3C4: ports().sequencer.index = value; break;
+        case 0x3C5: ports().sequencer.values[ports().sequencer.index] = value; break;
+        case 0x3C6: ports().pel_mask = value; break;
         case 0x3C7:
-            ports.dac_read_index = value;
-            ports.dac_read_component = 0;
-            ports.dac_reading = true;
+            ports().dac_read_index = value;
+            ports().dac_read_component = 0;
+            ports().dac_reading = true;
             break;
         case 0x3C8:
-            ports.dac_write_index = value;
-            ports.dac_write_component = 0;
-            ports.dac_reading = false;
+            ports().dac_write_index = value;
+            ports().dac_write_component = 0;
+            ports().dac_reading = false;
             break;
         case 0x3C9: write_dac_data(value); break;
-        case 0x3CE: ports.graphics.index = value; break;
-        case 0x3CF: ports.graphics.values[ports.graphics.index] = value; break;
+        case 0x3CE: ports().graphics.index = value; break;
+        case 0x3CF: ports().graphics.values[ports().graphics.index] = value; break;
         case 0x3B4:
-        case 0x3D4: ports.crtc.index = value; break;
+        case 0x3D4: ports().crtc.index = value; break;
         case 0x3B5:
-        case 0x3D5: ports.crtc.values[ports.crtc.index] = value; break;
+        case 0x3D5: ports().crtc.values[ports().crtc.index] = value; break;
         case 0x3BA:
-        case 0x3DA: ports.feature_control = value; break;
+        case 0x3DA: ports().feature_control = value; break;
         default: break;  // debug ports and everything else: ignored
     }
 }
@@ -186,32 +191,38 @@ void write_vga_byte(uint16_t port, uint8_t value) {
 
 uint32_t read_video_port(uint16_t port, unsigned bytes) {
     const uint32_t all_ones = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
-    if (port == vbe_index_port) return ports.vbe_index & all_ones;
+    if (port == vbe_index_port) return ports().vbe_index & all_ones;
     if (port == vbe_data_port || port == vbe_data_port_alias) return read_vbe_register() & all_ones;
-    if (port == pci_address_port && bytes == 4) return ports.pci_address;
+    if (port == pci_address_port && bytes == 4) return ports().pci_address;
     if (port >= pci_data_first && port <= pci_data_last) return all_ones;  // no device
-    // The VGA registers are bytes: a wider access reads consecutive ports.
+    // The VGA registers are bytes: a wider access reads consecutive ports().
     uint32_t value = 0;
     for (unsigned i = 0; i < bytes; ++i) value |= uint32_t(read_vga_byte(uint16_t(port + i))) << (8 * i);
     return value;
 }
 
 void write_video_port(uint16_t port, uint32_t value, unsigned bytes) {
-    if (port == vbe_index_port) { ports.vbe_index = uint16_t(value); return; }
+    if (port == vbe_index_port) { ports().vbe_index = uint16_t(value); return; }
     if (port == vbe_data_port || port == vbe_data_port_alias) { write_vbe_register(uint16_t(value)); return; }
-    if (port == pci_address_port) { if (bytes == 4) ports.pci_address = value; return; }
+    if (port == pci_address_port) { if (bytes == 4) ports().pci_address = value; return; }
     if (port >= pci_data_first && port <= pci_data_last) return;
     for (unsigned i = 0; i < bytes; ++i) write_vga_byte(uint16_t(port + i), uint8_t(value >> (8 * i)));
 }
 
-void reset_video_ports() { reset(); }
+VideoPortsHandle make_video_ports() {
+    VideoPortsHandle registers(new VideoPorts);
+    reset(*registers);
+    return registers;
+}
+
+void reset_video_ports() { reset(ports()); }
 
 VideoPortState video_port_state() {
     VideoPortState state;
-    std::memcpy(state.data(), &ports, sizeof ports);
+    std::memcpy(state.data(), &ports(), sizeof(VideoPorts));
     return state;
 }
 
-void set_video_port_state(const VideoPortState& state) { std::memcpy(&ports, state.data(), sizeof ports); }
+void set_video_port_state(const VideoPortState& state) { std::memcpy(&ports(), state.data(), sizeof(VideoPorts)); }
 
 }  // namespace pc::firmware

@@ -6,8 +6,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pc::firmware {
+
+// The registers behind the ports: one set per machine, which holds it.
+struct VideoPorts;
+struct VideoPortsDeleter {
+    void operator()(VideoPorts* ports) const;
+};
+using VideoPortsHandle = std::unique_ptr<VideoPorts, VideoPortsDeleter>;
+// A set in its power-on state.
+VideoPortsHandle make_video_ports();
+
+// The ports of the machine that is on.
 
 constexpr uint16_t vbe_video_memory_64k = 256;  // 16 MiB
 

@@ -33,6 +33,10 @@ std::string rom_path;
 uint32_t rom_size = 0;
 FarPointer own_handler;  // where the ROM's initialisation pointed interrupt 10h
 VideoRomCosts costs;
+// How this power-on and the calls after it run, and where emulated calls
+// are recorded (when the snapshots are being made).
+VideoRomStart start_mode = VideoRomStart::Snapshot;
+SnapshotRecording* call_recording = nullptr;
 
 void report(const std::string& problem) {
     std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
@@ -52,14 +56,14 @@ bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start 
 // One call into the ROM during power-on: put back from a snapshot when one
 // matches, else emulated.
 GuestRun call_rom(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, VideoRomStart how,
-                  RomImageState& image, SnapshotRecording* recording) {
+                  SnapshotRecording* recording) {
     if (how == VideoRomStart::Snapshot) {
-        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers, image)) {
+        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
             ++costs.replayed_calls;
             return *replayed;
         }
     }
-    return emulate_guest_call(entry, registers, budget, image, recording);
+    return emulate_guest_call(entry, registers, budget, recording);
 }
 
 // Runs the ROM's initialisation with the image writable, as a system
@@ -72,13 +76,12 @@ void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
     rom_size = uint32_t(read_linear(rom_start + 2)) * 512;
     if (rom_size == 0 || rom_size > rom_area_size) rom_size = rom_area_size;
     reset_video_ports();
-    RomImageState image{rom_start, rom_size, std::nullopt};
 
     CpuRegisters registers;
     protect_rom(rom_start, rom_size, false);
     const MemoryManagerOffer offer = offer_memory_manager();
     const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
-    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, image, recording);
+    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, recording);
     withdraw_memory_manager(offer);
     protect_rom(rom_start, rom_size, true);
     costs.initialisation_instructions = initialisation.instructions;
@@ -95,7 +98,7 @@ void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
     CpuRegisters mode_set;
     mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
     const GuestEntry video_service{true, own_handler.segment, own_handler.offset};
-    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, image, recording);
+    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, recording);
     costs.mode_set_instructions = mode.instructions;
     if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
         report("text mode set " + failure);
@@ -111,6 +114,8 @@ void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
 void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording) {
     if (state != RomState::Off) return;
     state = RomState::PoweringOn;
+    start_mode = how;
+    call_recording = recording;
     const auto start = std::chrono::steady_clock::now();
     const ScreenState screen = save_screen_state();
     initialise_rom(how, recording);
@@ -126,6 +131,8 @@ void start_video_rom(const std::string& image_path) {
     rom_path = image_path;
     rom_size = 0;
     costs = VideoRomCosts{};
+    start_mode = VideoRomStart::Snapshot;
+    call_recording = nullptr;
 }
 
 bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }
@@ -134,8 +141,21 @@ void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
     power_on_rom();
     if (state != RomState::Ready) return;
     const uint16_t function = registers.ax;
-    if (const std::string failure = run_guest_interrupt_handler(handler, registers); !failure.empty())
-        report("function " + hex4(function) + "h " + failure);
+    const GuestEntry entry{true, handler.segment, handler.offset};
+    if (start_mode == VideoRomStart::Snapshot && replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
+        ++costs.replayed_calls;
+        return;
+    }
+    std::string failure;
+    if (call_recording) {
+        const ScreenState before = save_screen_state();
+        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, call_recording);
+        failure = describe_guest_stop(run, guest_call_budget);
+        if (!failure.empty()) restore_screen_state(before);
+    } else {
+        failure = run_guest_interrupt_handler(handler, registers);
+    }
+    if (!failure.empty()) report("function " + hex4(function) + "h " + failure);
 }
 
 void rom_video_service(CpuRegisters& registers) {

@@ -31,7 +31,8 @@ enum class VideoRomStart {
 
 // The ROM's power-on: its initialisation, then the text mode set, with
 // the screen kept as it was. Does nothing once the ROM is on (or failed).
-// With a recording, every emulated call that returns is added to it.
+// `how` holds for the calls after it too; with a recording, every emulated
+// call that returns, then and later, is added to it.
 void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording = nullptr);
 
 // True when `handler` lies in the ROM image (once it is armed).
@@ -53,7 +54,7 @@ struct VideoRomCosts {
     // 0 for a call put back from a snapshot.
     uint64_t initialisation_instructions = 0;
     uint64_t mode_set_instructions = 0;
-    int replayed_calls = 0;  // put back from a snapshot
+    int replayed_calls = 0;  // put back from a snapshot, power-on and later calls
     double power_on_seconds = 0;
 };
 const VideoRomCosts& video_rom_costs();

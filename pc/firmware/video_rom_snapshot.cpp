@@ -1,7 +1,5 @@
 #include "pc/firmware/video_rom_snapshot.hpp"
 
-#include <nettle/sha2.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,20 +18,6 @@ bool same_registers(const CpuRegisters& a, const CpuRegisters& b) {
 // off: the runs never cross the top of the MiB.
 const uint8_t* memory_at(uint32_t address) { return raw_memory() + address; }
 
-ImageDigest digest_of(uint32_t start, uint32_t size) {
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, size, memory_at(start));
-    ImageDigest digest;
-    sha256_digest(&context, digest.size(), digest.data());
-    return digest;
-}
-
-const ImageDigest& current_digest(RomImageState& image) {
-    if (!image.digest) image.digest = digest_of(image.start, image.size);
-    return *image.digest;
-}
-
 bool ports_are(const SnapshotTable& table, uint32_t pool_offset, const VideoPortState& state) {
     return std::equal(state.begin(), state.end(), table.pool.begin() + pool_offset);
 }
@@ -45,28 +29,23 @@ bool inputs_match(const SnapshotTable& table, const SnapshotCall& call) {
 }
 
 bool matches(const SnapshotTable& table, const SnapshotCall& call, const GuestEntry& entry,
-             const CpuRegisters& registers, const VideoPortState& ports, RomImageState& image) {
+             const CpuRegisters& registers, const VideoPortState& ports) {
     return call.entry == entry && same_registers(call.registers_in, registers) &&
-           call.image_start == image.start && call.image_size == image.size &&
-           ports_are(table, call.ports_before, ports) && call.image_before == current_digest(image) &&
-           inputs_match(table, call);
+           ports_are(table, call.ports_before, ports) && inputs_match(table, call);
 }
 
 // Appends to the pool and the runs every address of `log` that has `flag`,
 // with `value_of(address)`, in runs of neighbouring addresses.
 template <typename ValueOf>
-uint32_t add_runs(SnapshotRecording& recording, const GuestAccessLog& log, uint8_t flag,
-                  const RomImageState& image, bool skip_image, ValueOf value_of) {
+uint32_t add_runs(SnapshotRecording& recording, const GuestAccessLog& log, uint8_t flag, ValueOf value_of) {
     uint32_t count = 0;
     for (uint32_t address = 0; address < memory_size;) {
-        const bool inside_image = address - image.start < image.size;
-        if (!(log.flags[address] & flag) || (skip_image && inside_image)) {
+        if (!(log.flags[address] & flag)) {
             ++address;
             continue;
         }
         SnapshotRun run{address, uint32_t(recording.pool.size()), 0};
-        while (address < memory_size && (log.flags[address] & flag) &&
-               !(skip_image && address - image.start < image.size)) {
+        while (address < memory_size && (log.flags[address] & flag)) {
             recording.pool.push_back(value_of(address));
             ++run.size;
             ++address;
@@ -91,17 +70,18 @@ GuestRun call_emulator(const GuestEntry& entry, CpuRegisters& registers, uint64_
 }  // namespace
 
 std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const GuestEntry& entry,
-                                          CpuRegisters& registers, RomImageState& image) {
+                                          CpuRegisters& registers) {
+    // Recorded calls ran on the emulator's own stack, not below a guest's.
+    if (guest_code_waiting()) return std::nullopt;
     const VideoPortState ports = video_port_state();
     for (const SnapshotCall& call : table.calls) {
-        if (!matches(table, call, entry, registers, ports, image)) continue;
+        if (!matches(table, call, entry, registers, ports)) continue;
         for (const SnapshotRun& run : table.runs.subspan(call.first_output, call.output_count))
             load_bytes(run.address, table.pool.subspan(run.pool_offset, run.size));
         VideoPortState after;
         std::copy_n(table.pool.begin() + call.ports_after, after.size(), after.begin());
         set_video_port_state(after);
         registers = call.registers_out;
-        image.digest = call.image_after;
         GuestRun replayed;
         replayed.stop = GuestStop::Returned;
         return replayed;
@@ -110,34 +90,26 @@ std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const Gues
 }
 
 GuestRun emulate_guest_call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
-                            RomImageState& image, SnapshotRecording* recording) {
-    if (!recording) {
-        image.digest.reset();  // the call may write into the image
-        return call_emulator(entry, registers, budget, nullptr);
-    }
+                            SnapshotRecording* recording) {
+    if (!recording || guest_code_waiting()) return call_emulator(entry, registers, budget, nullptr);
     SnapshotCall call;
     call.entry = entry;
     call.registers_in = registers;
-    call.image_start = image.start;
-    call.image_size = image.size;
-    call.image_before = current_digest(image);
     const VideoPortState ports_before = video_port_state();
 
     GuestAccessLog log;
     const GuestRun run = call_emulator(entry, registers, budget, &log);
-    image.digest.reset();
     // What a native service did for the guest is not in the log.
     if (run.stop != GuestStop::Returned || run.native_services > 0) return run;
 
     call.registers_out = registers;
-    call.image_after = current_digest(image);
     call.ports_before = add_to_pool(*recording, ports_before);
     call.ports_after = add_to_pool(*recording, video_port_state());
     call.first_input = uint32_t(recording->runs.size());
-    call.input_count = add_runs(*recording, log, GuestAccessLog::input, image, true,
+    call.input_count = add_runs(*recording, log, GuestAccessLog::input,
                                 [&](uint32_t address) { return log.input_values[address]; });
     call.first_output = uint32_t(recording->runs.size());
-    call.output_count = add_runs(*recording, log, GuestAccessLog::written, image, false,
+    call.output_count = add_runs(*recording, log, GuestAccessLog::written,
                                  [](uint32_t address) { return *memory_at(address); });
     call.instructions = run.instructions;
     recording->calls.push_back(call);

@@ -1,13 +1,13 @@
 #pragma once
-// Power-on snapshots of the video ROM. A call into the ROM (its
-// initialisation, the text mode set) depends on nothing but the ROM image,
-// the registers it gets, the port model's state and the bytes of memory it
-// reads; so its whole effect (the bytes it leaves, the port state, the
-// registers) can be recorded once, at build time, and put back at power-on
-// whenever all of those match, instead of emulating a quarter of a million
-// instructions. Anything that differs, down to one byte read, and the call
-// runs on the emulator.
-#include <array>
+// Snapshots of the video ROM's calls. A call into the ROM (its
+// initialisation, the text mode set, a video service) depends on nothing
+// but the registers it gets, the port model's state and the bytes of
+// memory it reads, its own code and the rest of its image included; so its
+// whole effect (the bytes it leaves, the port state, the registers) can be
+// recorded once, at build time, and put back whenever all of those match,
+// instead of emulating a quarter of a million instructions at power-on.
+// Anything that differs, down to one byte read, and the call runs on the
+// emulator.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,8 +18,6 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 
 namespace pc::firmware {
-
-using ImageDigest = std::array<uint8_t, 32>;  // SHA-256
 
 // Where a call enters the ROM: segment:offset, by a far call or as the
 // INT instruction enters a handler.
@@ -36,14 +34,12 @@ struct SnapshotRun {
     uint32_t size = 0;
 };
 
-// One recorded call. The image is the ROM's own area, known by its digest;
-// the inputs are the bytes outside it that the call read before writing
-// them; the outputs every byte it wrote, with the value it left there.
+// One recorded call. Its inputs are the bytes it read before writing them
+// itself, with the values it saw; its outputs every byte it wrote, with
+// the value it left there.
 struct SnapshotCall {
     GuestEntry entry;
     CpuRegisters registers_in, registers_out;
-    uint32_t image_start = 0, image_size = 0;
-    ImageDigest image_before{}, image_after{};
     uint32_t ports_before = 0, ports_after = 0;  // pool offsets of VideoPortState bytes
     uint32_t first_input = 0, input_count = 0;   // into the runs
     uint32_t first_output = 0, output_count = 0;
@@ -68,22 +64,16 @@ struct SnapshotRecording {
 // emulator or the image).
 SnapshotTable built_in_video_rom_snapshots();
 
-// The ROM's area as the calls of one power-on see it; its digest is
-// worked out once and carried from call to call.
-struct RomImageState {
-    uint32_t start = 0, size = 0;
-    std::optional<ImageDigest> digest;  // unknown until needed, or after an emulated call
-};
-
 // Puts back the effect of the call in `table` that matches `entry`,
-// `registers`, the port state, the image and every input, and leaves the
-// registers as the call did. Nothing when no call matches: nothing changed.
+// `registers`, the port state and every input, and leaves the registers as
+// the call did. Nothing when no call matches: nothing changed.
 std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const GuestEntry& entry,
-                                          CpuRegisters& registers, RomImageState& image);
+                                          CpuRegisters& registers);
 
-// Runs the call on the emulator; with a recording, a call that returns is
-// added to it.
+// Runs the call on the emulator; with a recording, a call that returns
+// (and reaches no native service, which the recording could not follow)
+// is added to it.
 GuestRun emulate_guest_call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
-                            RomImageState& image, SnapshotRecording* recording);
+                            SnapshotRecording* recording);
 
 }  // namespace pc::firmware

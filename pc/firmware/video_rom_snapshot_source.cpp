@@ -32,9 +32,7 @@ bool same_call(const SnapshotTable& a, const SnapshotCall& x, const SnapshotTabl
         return std::array{r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es};
     };
     return x.entry == y.entry && registers(x.registers_in) == registers(y.registers_in) &&
-           registers(x.registers_out) == registers(y.registers_out) && x.image_start == y.image_start &&
-           x.image_size == y.image_size && x.image_before == y.image_before && x.image_after == y.image_after &&
-           same_ports(a, x.ports_before, b, y.ports_before) && same_ports(a, x.ports_after, b, y.ports_after) &&
+           registers(x.registers_out) == registers(y.registers_out) && same_ports(a, x.ports_before, b, y.ports_before) && same_ports(a, x.ports_after, b, y.ports_after) &&
            same_runs(a, x.first_input, x.input_count, b, y.first_input, y.input_count) &&
            same_runs(a, x.first_output, x.output_count, b, y.first_output, y.output_count);
 }
@@ -62,12 +60,6 @@ std::string registers_source(const CpuRegisters& r) {
     std::string text = "{";
     for (const uint16_t word : {r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es})
         text += hex(word, 4) + ", ";
-    return text + "}";
-}
-
-std::string digest_source(const ImageDigest& digest) {
-    std::string text = "{";
-    for (const uint8_t byte : digest) text += hex(byte, 2) + ",";
     return text + "}";
 }
 
@@ -110,9 +102,6 @@ std::string snapshot_source(const SnapshotRecording& recording) {
                 ", " + hex(call.entry.offset, 4) + "},\n";
         text += "     " + registers_source(call.registers_in) + ",\n";
         text += "     " + registers_source(call.registers_out) + ",\n";
-        text += "     " + hex(call.image_start, 5) + ", " + std::to_string(call.image_size) + ",\n";
-        text += "     " + digest_source(call.image_before) + ",\n";
-        text += "     " + digest_source(call.image_after) + ",\n";
         text += "     " + std::to_string(call.ports_before) + ", " + std::to_string(call.ports_after) + ", " +
                 std::to_string(call.first_input) + ", " + std::to_string(call.input_count) + ", " +
                 std::to_string(call.first_output) + ", " + std::to_string(call.output_count) + ", " +

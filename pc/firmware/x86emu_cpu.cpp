@@ -245,7 +245,7 @@ int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
 
 x86emu_t* the_emulator() {
     if (!emulator) {
-        emulator = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW);
+        emulator = x86emu_new(X86EMU_PERM_RWX, 0);
         x86emu_set_memio_handler(emulator, guest_access);
         x86emu_set_code_handler(emulator, before_instruction);
         x86emu_set_intr_handler(emulator, guest_interrupt);
@@ -417,9 +417,13 @@ GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint6
 
 bool guest_emulator_built() { return true; }
 
+bool guest_code_waiting() { return stub_nesting > 0; }
+
 #else  // built without the emulator
 
 bool guest_emulator_built() { return false; }
+
+bool guest_code_waiting() { return false; }
 
 GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};

@@ -60,4 +60,8 @@ GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint6
 // Instructions emulated since start, over every call.
 uint64_t guest_instructions_total();
 
+// True while a native service runs for guest code that reached a trap
+// stub: a guest call made now runs on below that code's stack.
+bool guest_code_waiting();
+
 }  // namespace pc::firmware

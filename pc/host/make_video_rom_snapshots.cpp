@@ -1,6 +1,8 @@
 // Build step: powers the stand-in on with each video ROM image named on
-// the command line, in each text mode a screen can start in, records the
-// ROM's calls and writes them as the source of the built-in snapshot table.
+// the command line, in each text mode a screen can start in, runs ADAPTID's
+// steps on it with the screen and with redirected output (the two lay its
+// buffer at different places), records the ROM's calls and writes them as
+// the source of the built-in snapshot table.
 //   make_video_rom_snapshots OUTPUT.cpp IMAGE...
 // An image that is missing or does not start gets no snapshot; the table
 // is then empty for it and power-on emulates.
@@ -10,24 +12,45 @@
 #include <string>
 
 #include "common/console.hpp"
+#include "common/program.hpp"
+#include "pc/dos/console_device.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_rom_snapshot_source.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/machine.hpp"
 
-// The console layer's error report names the program.
-const char module_name[9] = "SNAPSHOT";
-
 namespace {
 
-pc::MachineDescription machine(const std::string& image, int columns) {
+pc::MachineDescription machine(const std::string& image, int columns, pc::StreamKind output) {
     pc::MachineDescription description;
     description.screen = pc::ScreenDescription{};  // virtual: leave the terminal alone
     description.screen->columns = columns;
+    description.console.output = output;
     description.video = pc::VideoDescription{};
     description.video->rom = image;
     return description;
+}
+
+// The power-on and ADAPTID's calls, emulated and recorded; what ADAPTID
+// prints goes nowhere.
+bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecording& recording) {
+    std::string printed;
+    bool started = false;
+    {
+        pc::Machine powered(std::move(description), {});
+        powered.console_device().capture_host_output(&printed);
+        powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
+        started = !pc::firmware::video_rom_costs().failed;
+        if (started) {
+            start_console();
+            try {
+                program_main();
+            } catch (const pc::ProgramEnd&) {
+            }
+        }
+    }
+    return started;
 }
 
 }  // namespace
@@ -43,11 +66,11 @@ int main(int argc, char** argv) {
         const std::string image = argv[i];
         if (!std::filesystem::is_regular_file(image)) continue;
         for (const int columns : {80, 40}) {
-            pc::Machine powered(machine(image, columns), {});
-            pc::firmware::SnapshotRecording recording;
-            powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
-            if (pc::firmware::video_rom_costs().failed) continue;
-            pc::firmware::merge_recording(all, recording);
+            for (const auto output : {pc::StreamKind::Console, pc::StreamKind::Redirected}) {
+                pc::firmware::SnapshotRecording recording;
+                if (record_run(machine(image, columns, output), recording))
+                    pc::firmware::merge_recording(all, recording);
+            }
         }
     }
     // Written beside the output and renamed over it, so that an interrupted

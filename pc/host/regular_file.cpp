@@ -23,6 +23,15 @@ std::string kind_refused(mode_t mode) {
     return "is not a regular file";
 }
 
+// One read(), again when a signal cut it short: the bytes read, 0 at the
+// end of the file, -1 with errno set on failure.
+ssize_t read_some(int descriptor, char* into, size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(descriptor, into, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 // Closes the descriptor however the read ends.
 struct OpenFile {
     int descriptor;
@@ -50,17 +59,23 @@ RegularFileRead read_regular_file(const std::string& path, size_t limit) {
         read.problem = kind_refused(status.st_mode);
         return read;
     }
-    char chunk[65536];
-    while (read.bytes.size() < limit) {
-        const ssize_t got = ::read(file.descriptor, chunk, std::min(sizeof chunk, limit - read.bytes.size()));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            read.problem = system_reason(errno);
-            read.bytes.clear();
-            return read;
-        }
-        if (got == 0) break;
-        read.bytes.append(chunk, size_t(got));
+    // Read straight into the result, sized from the file's length, so each
+    // of its pages is touched once. A file that shrinks meanwhile gives
+    // fewer bytes; one that grows is read on in small steps.
+    read.bytes.resize(std::min<size_t>(limit, size_t(status.st_size)));
+    size_t filled = 0;
+    ssize_t got = 1;
+    while (filled < read.bytes.size() &&
+           (got = read_some(file.descriptor, read.bytes.data() + filled, read.bytes.size() - filled)) > 0)
+        filled += size_t(got);
+    read.bytes.resize(filled);
+    char more[4096];
+    while (got > 0 && read.bytes.size() < limit &&
+           (got = read_some(file.descriptor, more, std::min(sizeof more, limit - read.bytes.size()))) > 0)
+        read.bytes.append(more, size_t(got));
+    if (got < 0) {
+        read.problem = system_reason(errno);
+        read.bytes.clear();
     }
     return read;
 }

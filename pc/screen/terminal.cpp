@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +206,23 @@ bool Terminal::take_answer(int& row, int& column) {
     return false;
 }
 
+// The bytes read so far end in what may be the start of the answer still
+// due: ESC, ESC [, then digits and one semicolon.
+bool Terminal::answer_may_follow() const {
+    if (!answer_due_) return false;
+    const size_t start = typed_keys_.rfind('\x1b');
+    if (start == std::string::npos) return false;
+    if (start + 1 == typed_keys_.size()) return true;
+    if (typed_keys_[start + 1] != '[') return false;
+    int semicolons = 0;
+    for (size_t i = start + 2; i < typed_keys_.size(); ++i) {
+        const char c = typed_keys_[i];
+        if (c == ';' && ++semicolons == 1) continue;
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
 std::optional<std::pair<int, int>> Terminal::cursor_position() {
     if (!reports_cursor_ || gone_) return std::nullopt;
     // Keys typed ahead would be read with the answer: they stay for the
@@ -258,13 +276,22 @@ std::optional<uint8_t> Terminal::read_key(std::optional<std::chrono::millisecond
     const auto until = timeout ? std::chrono::steady_clock::now() + *timeout : std::chrono::steady_clock::time_point::max();
     while (true) {
         if (answer_due_) take_answer(row, column);
-        if (!typed_keys_.empty()) break;
+        // Part of a late answer waits for its rest, within the answer's limit.
+        const bool partial = answer_may_follow() && std::chrono::steady_clock::now() < *answer_due_;
+        if (!typed_keys_.empty() && !partial) break;
         if (gone_) return std::nullopt;
         int wait_ms = -1;
         if (timeout) {
             const auto left = until - std::chrono::steady_clock::now();
             if (left <= std::chrono::milliseconds(0)) return std::nullopt;
             wait_ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+        }
+        if (partial) {
+            const auto left = *answer_due_ - std::chrono::steady_clock::now();
+            wait_ms = std::max(1, int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+            if (read_some(wait_ms)) continue;
+            answer_due_.reset();  // no answer came: those bytes are keys
+            continue;
         }
         if (!read_some(wait_ms)) {
             pollfd p{fd_, POLLIN, 0};

@@ -64,6 +64,7 @@ private:
     Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor);
     bool read_some(int timeout_ms);
     bool take_answer(int& row, int& column);
+    bool answer_may_follow() const;
     void consume_late_answer();
     void hand_back_typed_keys();
     void write_all(const char* bytes, size_t length);

@@ -59,30 +59,43 @@ void TerminalPresenter::write_cell(int row, int column, Cell cell) {
 
 void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom) { scrolls_.emplace_back(top, bottom); }
 
+// Line feeds at the foot of the whole terminal: every terminal keeps the
+// lines that leave its top in its history.
+void TerminalPresenter::feed_lines_at_foot(int lines) {
+    use_attribute(plain_attribute);
+    out_ += "\x1b[r";
+    known_row_ = known_column_ = 0;
+    move_to(rows_, 1);
+    out_.append(size_t(lines), '\n');
+    known_row_ = known_column_ = 0;
+}
+
+bool TerminalPresenter::row_shows_something(size_t row) const {
+    return row_state_[row] == RowState::Foreign ||
+           std::any_of(shown_[row].begin(), shown_[row].end(), [](const Cell& cell) { return cell != Cell{}; });
+}
+
 // The device's scrolls, in order, with what the terminal shows in those
 // rows. New rows come in blank in plain colours.
 void TerminalPresenter::send_scrolls() {
     for (size_t i = 0; i < scrolls_.size();) {
-        const auto [top, last] = scrolls_[i];
+        const auto [first, last] = scrolls_[i];
         size_t count = 1;
         while (i + count < scrolls_.size() && scrolls_[i + count] == scrolls_[i]) ++count;
         i += count;
-        const int bottom = std::min<int>(last, rows_);
-        if (top < 1 || top > bottom) continue;
+        // In the terminal's rows: the part of the region in view.
+        const int top = std::max(1, int(first) - (first_row_ - 1));
+        const int bottom = std::min<int>(last - (first_row_ - 1), rows_);
+        if (top > bottom) continue;
         const int lines = std::min<int>(int(count), bottom - top + 1);
-        use_attribute(plain_attribute);
         if (top == 1 && bottom == rows_) {
-            // The whole terminal: line feeds at its foot send the top rows
-            // into its history, as any terminal keeps them.
-            out_ += "\x1b[r";
-            known_row_ = known_column_ = 0;
-            move_to(rows_, 1);
-            out_.append(size_t(lines), '\n');
+            feed_lines_at_foot(lines);
         } else {
+            use_attribute(plain_attribute);
             out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[" +
                     std::to_string(lines) + "S\x1b[r";
+            known_row_ = known_column_ = 0;  // setting the region homes the cursor
         }
-        known_row_ = known_column_ = 0;  // setting the region homes the cursor
         for (int row = top; row <= bottom; ++row) {
             const int from = row + lines;
             shown_[size_t(row - 1)] = from <= bottom ? shown_[size_t(from - 1)] : std::vector<Cell>(size_t(columns_));
@@ -99,11 +112,8 @@ bool TerminalPresenter::row_blank(uint8_t row, uint8_t columns) const {
 }
 
 bool TerminalPresenter::anything_shown() const {
-    for (size_t row = 0; row < shown_.size(); ++row) {
-        if (row_state_[row] == RowState::Foreign) return true;
-        if (std::any_of(shown_[row].begin(), shown_[row].end(), [](const Cell& cell) { return cell != Cell{}; }))
-            return true;
-    }
+    for (size_t row = 0; row < shown_.size(); ++row)
+        if (row_shows_something(row)) return true;
     return false;
 }
 
@@ -116,38 +126,45 @@ void TerminalPresenter::rows_cleared(uint8_t top, uint8_t bottom) {
 // then blanks the whole terminal, however tall.
 void TerminalPresenter::push_into_history() {
     int last = 0;
-    for (int row = 1; row <= rows_; ++row) {
-        const bool shows = row_state_[size_t(row - 1)] == RowState::Foreign ||
-                           std::any_of(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(),
-                                       [](const Cell& cell) { return cell != Cell{}; });
-        if (shows) last = row;
-    }
-    // Line feeds at the foot of the whole terminal: every terminal keeps
-    // the lines that leave its top.
-    use_attribute(plain_attribute);
-    out_ += "\x1b[r";
-    known_row_ = known_column_ = 0;
-    move_to(rows_, 1);
-    out_.append(size_t(last), '\n');
+    for (int row = 1; row <= rows_; ++row)
+        if (row_shows_something(size_t(row - 1))) last = row;
+    feed_lines_at_foot(last);
     out_ += "\x1b[H\x1b[2J";
     known_row_ = known_column_ = 1;
     for (auto& row : shown_) std::fill(row.begin(), row.end(), Cell{});
     std::fill(row_state_.begin(), row_state_.end(), RowState::Known);
 }
 
+// Keeps the cursor's row in view on a terminal now shorter than the
+// screen: the terminal scrolls up as far as the cursor went down.
+void TerminalPresenter::follow_cursor(int cursor_row) {
+    const int below = cursor_row - (first_row_ + rows_ - 1);
+    if (below <= 0) return;
+    first_row_ += below;
+    feed_lines_at_foot(std::min(below, rows_));
+    shown_.erase(shown_.begin(), shown_.begin() + std::min(below, rows_));
+    row_state_.erase(row_state_.begin(), row_state_.begin() + std::min(below, rows_));
+    shown_.resize(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+    row_state_.resize(size_t(rows_), RowState::Known);
+}
+
 void TerminalPresenter::present() {
     send_scrolls();
     const ScreenSize size = text_screen_size();
-    const uint8_t rows = uint8_t(std::min<int>(size.rows, rows_));
+    uint8_t cursor_row = 1, cursor_column = 1;
+    hardware_cursor(cursor_row, cursor_column);
+    follow_cursor(cursor_row);
+    const int rows = std::min<int>(size.rows - (first_row_ - 1), rows_);
     const uint8_t columns = uint8_t(std::min<int>(size.columns, columns_));
     cleared_.resize(size.rows, false);
     const bool whole_screen_cleared = std::all_of(cleared_.begin(), cleared_.begin() + size.rows, [](bool c) { return c; });
     if (whole_screen_cleared && anything_shown()) push_into_history();
-    for (uint8_t row = 1; row <= rows; ++row) {
+    for (int row = 1; row <= rows; ++row) {
+        const uint8_t screen_row = uint8_t(row + first_row_ - 1);
         RowState& state = row_state_[size_t(row - 1)];
         if (state != RowState::Known) {
             // The user's own lines stay until the screen writes or clears there.
-            if (!cleared_[size_t(row - 1)] && row_blank(row, size.columns)) continue;
+            if (!cleared_[size_t(screen_row - 1)] && row_blank(screen_row, size.columns)) continue;
             use_attribute(plain_attribute);
             move_to(row, 1);
             out_ += "\x1b[2K";
@@ -157,7 +174,7 @@ void TerminalPresenter::present() {
         // Video memory is plain RAM laid out as the cells are: a row that
         // did not change is passed over with one compare.
         const uint8_t* cells = raw_memory() + linear_address(layout::text_screen_segment, 0) +
-                               size_t(row - 1) * size.columns * sizeof(Cell);
+                               size_t(screen_row - 1) * size.columns * sizeof(Cell);
         if (std::memcmp(cells, shown_[size_t(row - 1)].data(), columns * sizeof(Cell)) == 0) continue;
         for (uint8_t column = 1; column <= columns; ++column) {
             const Cell cell{cells[(column - 1) * 2], cells[(column - 1) * 2 + 1]};
@@ -165,9 +182,7 @@ void TerminalPresenter::present() {
         }
     }
     std::fill(cleared_.begin(), cleared_.end(), false);
-    uint8_t cursor_row = 1, cursor_column = 1;
-    hardware_cursor(cursor_row, cursor_column);
-    const int row = std::min<int>(cursor_row, rows_);
+    const int row = std::clamp(int(cursor_row) - (first_row_ - 1), 1, rows_);
     const int column = std::min<int>(cursor_column, columns_);
     const bool visible = hardware_cursor_visible();
     if (visible) move_to(row, column);
@@ -191,6 +206,10 @@ void TerminalPresenter::redraw() {
     known_row_ = known_column_ = 0;
     attribute_ = -1;
     scrolls_.clear();
+    // A terminal shorter than the screen shows the rows down to the cursor.
+    uint8_t cursor_row = 1, cursor_column = 1;
+    hardware_cursor(cursor_row, cursor_column);
+    first_row_ = std::max(1, cursor_row - rows_ + 1);
     push_into_history();
     present();
 }

@@ -39,7 +39,10 @@ private:
     static_assert(sizeof(Cell) == 2);
     enum class RowState { Known, Foreign, Unverified };  // Foreign: the user's; Unverified: presumably blank
 
+    void feed_lines_at_foot(int lines);
+    bool row_shows_something(size_t row) const;
     void send_scrolls();
+    void follow_cursor(int cursor_row);
     void push_into_history();
     void move_to(int row, int column);
     void use_attribute(uint8_t attribute);
@@ -49,6 +52,7 @@ private:
 
     terminal::Terminal& terminal_;
     int rows_, columns_;                   // the terminal's size
+    int first_row_ = 1;                    // the screen row on the terminal's first row
     std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order

@@ -20,8 +20,8 @@ pc::MachineDescription test_description(const std::string& description_json) {
 void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments) {
     machine_.reset();
     stream.clear();
-    pc::dos::capture_host_output(&stream);
     machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments);
+    machine_->console_device().capture_host_output(&stream);
     start_console();
 }
 
@@ -36,7 +36,6 @@ int MachineFixture::run_steps(void (*steps)()) {
 
 void MachineFixture::TearDown() {
     machine_.reset();
-    pc::dos::capture_host_output(nullptr);
 }
 
 std::string MachineFixture::screen_row(int row) const {

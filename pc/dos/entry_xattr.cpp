@@ -1,0 +1,46 @@
+#include "pc/dos/entry_xattr.hpp"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "pc/dos/drive_handles.hpp"
+
+// getxattrat arrived with Linux 6.13; the C library's headers may not
+// know it yet. Its number is the same on every architecture that uses the
+// common system call table.
+#if !defined(SYS_getxattrat) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_getxattrat 464
+#endif
+
+namespace pc::dos {
+
+namespace {
+
+// The kernel's struct xattr_args.
+struct XattrArguments {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+}  // namespace
+
+ssize_t entry_xattr(int directory, const std::string& name, bool follow, const char* attribute, void* value,
+                    size_t size) {
+#ifdef SYS_getxattrat
+    XattrArguments arguments{uint64_t(reinterpret_cast<uintptr_t>(value)), uint32_t(size), 0};
+    const long got = syscall(SYS_getxattrat, directory, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, attribute,
+                             &arguments, sizeof arguments);
+    // An older kernel, or a sandbox that refuses calls it does not know.
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+#endif
+    const std::string path = handle_path(directory, name);
+    return follow ? getxattr(path.c_str(), attribute, value, size) : lgetxattr(path.c_str(), attribute, value, size);
+}
+
+}  // namespace pc::dos

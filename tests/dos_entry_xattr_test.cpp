@@ -1,0 +1,99 @@
+// A search reads each entry's user.DOSATTRIB through its directory's
+// handle with getxattrat (Linux 6.13 on). Where the kernel has no such
+// call, or a sandbox refuses it, the search shows the same attributes.
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/dos_drive.hpp"
+#include "support/dos_files.hpp"
+
+using namespace q7test;
+
+namespace {
+
+// getxattrat's number in the common system call table.
+constexpr unsigned getxattrat_number = 464;
+
+struct Refusal {
+    const char* name;
+    int error;  // what the call answers instead
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+// From now on this process's getxattrat fails with `error` without
+// reaching the kernel, as on an older kernel (ENOSYS) or in a container
+// whose filter refuses calls it does not know (EPERM).
+bool refuse_getxattrat(int error) {
+#if defined(__x86_64__)
+    constexpr uint32_t this_architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t this_architecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, getxattrat_number, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+class EntryXattrRefused : public DosDrive, public testing::WithParamInterface<Refusal> {
+protected:
+    // "NAME=attribute byte" of every file a search for *.* finds.
+    std::string searched() {
+        std::string seen;
+        for (uint16_t code = call_dos(0x4E00, 0x27, "*.*"); code == 0; code = call_dos(0x4F00, 0, "")) {
+            char attribute[8];
+            std::snprintf(attribute, sizeof attribute, "%02X", pc::read_byte(data_segment, uint16_t(transfer_area + 21)));
+            seen += found_name() + "=" + attribute + " ";
+        }
+        return seen;
+    }
+};
+
+}  // namespace
+
+TEST_P(EntryXattrRefused, SearchShowsTheStoredAttributesAllTheSame) {
+    make_file(at("hidden.txt"));
+    set_dosattrib(at("hidden.txt"), "0x22");
+    make_file(at("system.txt"));
+    set_dosattrib(at("system.txt"), "0x4");
+    make_file(at("plain.txt"));  // no value: archive
+    const std::string expected = "HIDDEN.TXT=22 PLAIN.TXT=20 SYSTEM.TXT=04 ";
+
+    // In a process of its own, whose getxattrat is refused from power-on.
+    EXPECT_EXIT(
+        {
+            if (!refuse_getxattrat(GetParam().error)) {
+                std::fprintf(stderr, "no seccomp filter here");
+                std::_Exit(2);
+            }
+            boot_on_drive();
+            std::fprintf(stderr, "[%s]", searched().c_str());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "\\[" + expected + "\\]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EntryXattrRefused,
+                         testing::Values(Refusal{"older_kernel_without_the_call", ENOSYS},
+                                         Refusal{"sandbox_refusing_unknown_calls", EPERM}),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
