@@ -160,12 +160,29 @@ TEST_F(Atrset, FailedSearches) {
         {{"Q:*.*"}, no_path},
         {{"..\\*.*"}, no_path},
         {{"a.txt\\*.*"}, no_path},
+        // DOS's name rules: a directory and no file in it; no DOS name has
+        // two dots, so nothing matches and nothing changes.
+        {{"sub\\", "/R+"}, no_match},
+        {{"C:\\", "/R+"}, no_match},
+        {{"a.txt.bak", "/R+"}, no_match},
+        {{"a.*.*", "/R+"}, no_match},
     };
+    make_directory(at("sub"));
     for (const auto& c : cases) {
         const ProgramRun result = run(c.arguments);
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.output, crlf_lines(c.lines)) << c.arguments[0];
     }
+    EXPECT_EQ(file_mode(at("a.txt")), 0644u);
+    EXPECT_FALSE(dosattrib_of(at("a.txt")));
+}
+
+TEST_F(Atrset, DirectoryPartsAreCutToEightDotThree) {
+    make_directory(at("subdirec"));
+    make_file(at("subdirec/x.txt"), 2);
+    const ProgramRun result = run({"SUBDIRECTORY\\X.TXT", "/R+"});
+    EXPECT_EQ(result.output, crlf_lines(joined(banner(), {file_line("X.TXT", "2", "A", "RA")})));
+    EXPECT_EQ(file_mode(at("subdirec/x.txt")), 0444u);
 }
 
 TEST_F(Atrset, AnotherDirectoryInTheSpecification) {
