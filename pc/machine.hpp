@@ -11,6 +11,7 @@
 #include "pc/description/machine_description.hpp"
 #include "pc/dos/dos_services.hpp"
 #include "pc/firmware/video_ports.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/memory.hpp"
 #include "pc/firmware/video_rom_writes.hpp"
@@ -59,6 +60,8 @@ public:
                            firmware::SnapshotRecording* recording = nullptr);
 
     firmware::Clock& clock() { return *clock_; }
+    firmware::VideoRom& video_rom() { return video_rom_; }
+    firmware::GuestCpu& guest_cpu() { return *guest_cpu_; }
     firmware::VideoPorts& video_ports() { return *video_ports_; }
     dos::DosState& dos_state() { return dos_state_; }
     firmware::VideoFirmware& video_firmware() { return *video_firmware_; }
@@ -87,6 +90,8 @@ private:
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
     firmware::VideoPortsHandle video_ports_ = firmware::make_video_ports();
+    firmware::GuestCpuHandle guest_cpu_ = firmware::make_guest_cpu();
+    firmware::VideoRom video_rom_;
     std::unique_ptr<firmware::VideoFirmware> video_firmware_;
     dos::DosState dos_state_;
     std::unique_ptr<firmware::Clock> clock_;

@@ -11,6 +11,7 @@
 #include "pc/firmware/video_screen_guard.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/layout.hpp"
+#include "pc/machine.hpp"
 #include "pc/memory.hpp"
 #include "pc/printable.hpp"
 #include "pc/screen/text_screen.hpp"
@@ -26,23 +27,13 @@ constexpr uint32_t rom_area_size = 0x20000;
 constexpr uint16_t initialisation_entry = 0x0003;
 constexpr uint8_t video_interrupt_number = 0x10;
 
-enum class RomState { Off, PoweringOn, Ready, Failed };
-
-RomState state = RomState::Off;
-std::string rom_path;
-uint32_t rom_size = 0;
-FarPointer own_handler;  // where the ROM's initialisation pointed interrupt 10h
-VideoRomCosts costs;
-// How this power-on and the calls after it run, and where emulated calls
-// are recorded (when the snapshots are being made).
-VideoRomStart start_mode = VideoRomStart::Snapshot;
-SnapshotRecording* call_recording = nullptr;
+VideoRom& rom() { return current_machine().video_rom(); }
 
 void report(const std::string& problem) {
     std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
-                 printable(rom_path).c_str(), problem.c_str());
-    costs.failed = true;
-    state = RomState::Failed;
+                 printable(rom().path).c_str(), problem.c_str());
+    rom().costs.failed = true;
+    rom().phase = VideoRomPhase::Failed;
 }
 
 std::string hex4(uint16_t value) {
@@ -51,7 +42,7 @@ std::string hex4(uint16_t value) {
     return text;
 }
 
-bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start < rom_size; }
+bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start < rom().size; }
 
 // One call into the ROM during power-on: put back from a snapshot when one
 // matches, else emulated.
@@ -59,7 +50,7 @@ GuestRun call_rom(const GuestEntry& entry, CpuRegisters& registers, uint64_t bud
                   SnapshotRecording* recording) {
     if (how == VideoRomStart::Snapshot) {
         if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
-            ++costs.replayed_calls;
+            ++rom().costs.replayed_calls;
             return *replayed;
         }
     }
@@ -73,38 +64,38 @@ void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
         report("no option ROM signature (55h AAh) at C000:0000");
         return;
     }
-    rom_size = uint32_t(read_linear(rom_start + 2)) * 512;
-    if (rom_size == 0 || rom_size > rom_area_size) rom_size = rom_area_size;
+    rom().size = uint32_t(read_linear(rom_start + 2)) * 512;
+    if (rom().size == 0 || rom().size > rom_area_size) rom().size = rom_area_size;
     reset_video_ports();
 
     CpuRegisters registers;
-    protect_rom(rom_start, rom_size, false);
+    protect_rom(rom_start, rom().size, false);
     const MemoryManagerOffer offer = offer_memory_manager();
     const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
     const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, recording);
     withdraw_memory_manager(offer);
-    protect_rom(rom_start, rom_size, true);
-    costs.initialisation_instructions = initialisation.instructions;
+    protect_rom(rom_start, rom().size, true);
+    rom().costs.initialisation_instructions = initialisation.instructions;
     if (const std::string failure = describe_guest_stop(initialisation, rom_power_on_budget); !failure.empty()) {
         report("initialisation " + failure);
         return;
     }
-    own_handler = read_vector(video_interrupt_number);
-    if (!in_rom(own_handler)) {
+    rom().own_handler = read_vector(video_interrupt_number);
+    if (!in_rom(rom().own_handler)) {
         report("initialisation did not take interrupt 10h");
         return;
     }
 
     CpuRegisters mode_set;
     mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
-    const GuestEntry video_service{true, own_handler.segment, own_handler.offset};
+    const GuestEntry video_service{true, rom().own_handler.segment, rom().own_handler.offset};
     const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, recording);
-    costs.mode_set_instructions = mode.instructions;
+    rom().costs.mode_set_instructions = mode.instructions;
     if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
         report("text mode set " + failure);
         return;
     }
-    state = RomState::Ready;
+    rom().phase = VideoRomPhase::Ready;
 }
 
 void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
@@ -112,44 +103,40 @@ void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
 }  // namespace
 
 void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording) {
-    if (state != RomState::Off) return;
-    state = RomState::PoweringOn;
-    start_mode = how;
-    call_recording = recording;
+    if (rom().phase != VideoRomPhase::Off) return;
+    rom().phase = VideoRomPhase::PoweringOn;
+    rom().start_mode = how;
+    rom().recording = recording;
     const auto start = std::chrono::steady_clock::now();
     const ScreenState screen = save_screen_state();
     initialise_rom(how, recording);
     restore_screen_state(screen);
-    costs.powered_on = true;
-    costs.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rom().costs.powered_on = true;
+    rom().costs.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool video_rom_mapped() { return read_linear(rom_start) == 0x55 && read_linear(rom_start + 1) == 0xAA; }
 
 void start_video_rom(const std::string& image_path) {
-    state = RomState::Off;
-    rom_path = image_path;
-    rom_size = 0;
-    costs = VideoRomCosts{};
-    start_mode = VideoRomStart::Snapshot;
-    call_recording = nullptr;
+    rom() = VideoRom{};
+    rom().path = image_path;
 }
 
-bool video_rom_holds(FarPointer handler) { return state != RomState::Off && in_rom(handler); }
+bool video_rom_holds(FarPointer handler) { return rom().phase != VideoRomPhase::Off && in_rom(handler); }
 
 void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
     power_on_rom();
-    if (state != RomState::Ready) return;
+    if (rom().phase != VideoRomPhase::Ready) return;
     const uint16_t function = registers.ax;
     const GuestEntry entry{true, handler.segment, handler.offset};
-    if (start_mode == VideoRomStart::Snapshot && replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
-        ++costs.replayed_calls;
+    if (rom().start_mode == VideoRomStart::Snapshot && replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
+        ++rom().costs.replayed_calls;
         return;
     }
     std::string failure;
-    if (call_recording) {
+    if (rom().recording) {
         const ScreenState before = save_screen_state();
-        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, call_recording);
+        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, rom().recording);
         failure = describe_guest_stop(run, guest_call_budget);
         if (!failure.empty()) restore_screen_state(before);
     } else {
@@ -160,9 +147,9 @@ void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
 
 void rom_video_service(CpuRegisters& registers) {
     power_on_rom();
-    if (state == RomState::Ready) rom_video_interrupt(own_handler, registers);
+    if (rom().phase == VideoRomPhase::Ready) rom_video_interrupt(rom().own_handler, registers);
 }
 
-const VideoRomCosts& video_rom_costs() { return costs; }
+const VideoRomCosts& video_rom_costs() { return rom().costs; }
 
 }  // namespace pc::firmware

@@ -59,4 +59,19 @@ struct VideoRomCosts {
 };
 const VideoRomCosts& video_rom_costs();
 
+enum class VideoRomPhase { Off, PoweringOn, Ready, Failed };
+
+// What the video ROM's side of a machine keeps; the machine holds it.
+struct VideoRom {
+    VideoRomPhase phase = VideoRomPhase::Off;
+    std::string path;        // names the image in messages
+    uint32_t size = 0;       // from its header, once started
+    FarPointer own_handler;  // where its initialisation pointed interrupt 10h
+    VideoRomCosts costs;
+    // How this power-on and the calls after it run, and where emulated
+    // calls are recorded (when the snapshots are being made).
+    VideoRomStart start_mode = VideoRomStart::Snapshot;
+    SnapshotRecording* recording = nullptr;
+};
+
 }  // namespace pc::firmware

@@ -5,6 +5,7 @@
 #include "pc/firmware/video_ports.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/layout.hpp"
+#include "pc/machine.hpp"
 #include "pc/memory.hpp"
 
 #if defined(Q7_HAVE_X86EMU)
@@ -13,9 +14,28 @@
 
 namespace pc::firmware {
 
+// The emulated processor of one machine.
+struct GuestCpu {
+    uint64_t instructions_total = 0;  // over every call of the run
+#if defined(Q7_HAVE_X86EMU)
+    x86emu_t* emulator = nullptr;  // made at the first guest call
+    int stub_nesting = 0;          // native services running for guest code, that may run guest code again
+    GuestCpu() = default;
+    GuestCpu(const GuestCpu&) = delete;
+    GuestCpu& operator=(const GuestCpu&) = delete;
+    ~GuestCpu() {
+        if (emulator) x86emu_done(emulator);
+    }
+#endif
+};
+
+void GuestCpuDeleter::operator()(GuestCpu* cpu) const { delete cpu; }
+
+GuestCpuHandle make_guest_cpu() { return GuestCpuHandle(new GuestCpu); }
+
 namespace {
 
-uint64_t instructions_total = 0;
+GuestCpu& cpu() { return current_machine().guest_cpu(); }
 
 // The guest's stack and our return address: free conventional memory
 // below the video areas. The return address holds a HLT, but the run
@@ -29,14 +49,12 @@ constexpr uint8_t hlt_opcode = 0xF4;
 
 }  // namespace
 
-uint64_t guest_instructions_total() { return instructions_total; }
+uint64_t guest_instructions_total() { return cpu().instructions_total; }
 
 #if defined(Q7_HAVE_X86EMU)
 
 namespace {
 
-x86emu_t* emulator = nullptr;
-int stub_nesting = 0;  // native services running for guest code, that may run guest code again
 
 // One guest run's bookkeeping, which the emulator's callbacks reach
 // through its user pointer. The budget is spent by every instruction and
@@ -244,6 +262,7 @@ int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
 }
 
 x86emu_t* the_emulator() {
+    x86emu_t*& emulator = cpu().emulator;
     if (!emulator) {
         emulator = x86emu_new(X86EMU_PERM_RWX, 0);
         x86emu_set_memio_handler(emulator, guest_access);
@@ -272,7 +291,7 @@ void load_registers(x86emu_t* emu, const CpuRegisters& r) {
     x86emu_set_seg_register(emu, emu->x86.R_GS_SEL, 0);
     // A call made by a service that guest code reached goes on below that
     // code's stack rather than over it.
-    if (stub_nesting == 0) {
+    if (cpu().stub_nesting == 0) {
         x86emu_set_seg_register(emu, emu->x86.R_SS_SEL, guest_stack_segment);
         emu->x86.R_ESP = guest_stack_top;
     }
@@ -308,9 +327,9 @@ struct SavedEmulator {
     x86emu_t* emu;
     x86emu_regs_t x86;
     uint64_t max_instr;
-    explicit SavedEmulator(x86emu_t* e) : emu(e), x86(e->x86), max_instr(e->max_instr) { ++stub_nesting; }
+    explicit SavedEmulator(x86emu_t* e) : emu(e), x86(e->x86), max_instr(e->max_instr) { ++cpu().stub_nesting; }
     ~SavedEmulator() {
-        --stub_nesting;
+        --cpu().stub_nesting;
         emu->x86 = x86;
         emu->max_instr = max_instr;
     }
@@ -367,7 +386,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
         }
     }
     result.instructions = emu->x86.R_TSC - start;
-    instructions_total += result.instructions;
+    cpu().instructions_total += result.instructions;
     if (result.stop == GuestStop::Returned) store_registers(emu, registers);
     return result;
 }
@@ -417,7 +436,7 @@ GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint6
 
 bool guest_emulator_built() { return true; }
 
-bool guest_code_waiting() { return stub_nesting > 0; }
+bool guest_code_waiting() { return cpu().stub_nesting > 0; }
 
 #else  // built without the emulator
 

@@ -4,6 +4,7 @@
 // stays inside x86emu_cpu.cpp: it defines macros (u8, R_AX) that would
 // clash with everything else.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pc/cpu_registers.hpp"
@@ -26,6 +27,14 @@ struct GuestRun {
     uint8_t fault = 0;        // the exception number, for GuestStop::Fault
     int native_services = 0;  // trap stubs the guest reached, run natively
 };
+
+// The emulated processor of a machine, which holds it.
+struct GuestCpu;
+struct GuestCpuDeleter {
+    void operator()(GuestCpu* cpu) const;
+};
+using GuestCpuHandle = std::unique_ptr<GuestCpu, GuestCpuDeleter>;
+GuestCpuHandle make_guest_cpu();
 
 // False when the stand-in was built without the emulator.
 bool guest_emulator_built();
