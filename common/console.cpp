@@ -215,7 +215,9 @@ void give_back_break_key() {
     RegisterSetEx request;
     request.ax = int16_t(0x4C00 | (exit_code & 0xFF));
     dos_call(request);
-    __builtin_unreachable();  // DOS does not come back from 4Ch
+    // DOS does not come back from 4Ch; a vector 21h that leads elsewhere
+    // may. The run ends all the same.
+    throw pc::ProgramEnd{exit_code & 0xFF};
 }
 
 const char* error_message(int16_t number) {
