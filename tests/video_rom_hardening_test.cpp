@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/cpu_registers.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/interrupts.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
@@ -26,14 +28,16 @@ namespace {
 const std::string stdvga_image = "/usr/share/seabios/vgabios-stdvga.bin";
 
 // A one-sector option ROM whose initialisation (at offset 3) is `code`;
-// `data` lies from offset 80h on.
-std::string rom_file(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {}) {
+// `data` lies from offset 80h on, `handler` from C0h on.
+std::string rom_file(const std::vector<uint8_t>& code, const std::vector<uint8_t>& data = {},
+                     const std::vector<uint8_t>& handler = {}) {
     std::vector<uint8_t> rom(512, 0);
     rom[0] = 0x55;
     rom[1] = 0xAA;
     rom[2] = 0x01;
     std::copy(code.begin(), code.end(), rom.begin() + 3);
     std::copy(data.begin(), data.end(), rom.begin() + 0x80);
+    std::copy(handler.begin(), handler.end(), rom.begin() + 0xC0);
     const std::string path = q7test::make_temp_directory() + "/rom.bin";
     q7test::write_file(path, std::string(rom.begin(), rom.end()));
     return path;
@@ -116,8 +120,39 @@ TEST_P(CraftedRoms, EndWithAReport) {
     }
 }
 
+class CraftedRomCalls : public q7test::MachineFixture {};
+
 INSTANTIATE_TEST_SUITE_P(Roms, CraftedRoms, ::testing::ValuesIn(crafted_roms),
                          [](const ::testing::TestParamInfo<CraftedRom>& info) { return info.param.name; });
+
+// A ROM whose handler chains to the vector it found, the firmware's own
+// video entry, which passes the call back to that handler: the calls nest
+// until the bound stops them with a report, instead of until the host's
+// stack runs out.
+TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
+    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    const std::string path = rom_file(
+        {0x31, 0xC0, 0x8E, 0xD8,                      // xor ax,ax; mov ds,ax
+         0xA1, 0x40, 0x00, 0x2E, 0xA3, 0x80, 0x00,    // mov ax,[40h]; mov [cs:80h],ax: the old vector
+         0xA1, 0x42, 0x00, 0x2E, 0xA3, 0x82, 0x00,    // mov ax,[42h]; mov [cs:82h],ax
+         0xC7, 0x06, 0x40, 0x00, 0xC0, 0x00,          // mov word [40h],00C0h: the handler
+         0xC7, 0x06, 0x42, 0x00, 0x00, 0xC0,          // mov word [42h],C000h
+         0xCB},                                       // retf
+        {},
+        {0x9C, 0x2E, 0xFF, 0x1E, 0x80, 0x00, 0xCF});  // at C0h: pushf; call far [cs:80h]; iret
+    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})"));
+    pc::firmware::power_on_video_rom(pc::firmware::VideoRomStart::Emulate);
+    ASSERT_FALSE(pc::firmware::video_rom_costs().failed);
+    ::testing::internal::CaptureStderr();
+    pc::CpuRegisters registers;
+    registers.ax = 0x1A00;
+    pc::raise_interrupt(0x10, registers);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("function 1A00h called the firmware from code it had called, more than 16 deep"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(registers.ax, 0x1A00) << "no answer";
+}
 
 // The image shrinks and grows again while runs read it, raced by another
 // process for real: every run ends by itself, none by a signal.

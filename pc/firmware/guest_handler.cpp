@@ -23,6 +23,9 @@ std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
         case GuestStop::OutOfBudget:
             return "stopped after " + std::to_string(budget) + " instructions and accesses without returning" + where;
         case GuestStop::Fault: return "processor exception " + hex(run.fault, 2) + "h" + where;
+        case GuestStop::TooDeep:
+            return "called the firmware from code it had called, more than " + std::to_string(guest_nesting_limit) +
+                   " deep" + where;
         case GuestStop::NoEmulator: return "no x86 emulator in this build";
     }
     return "stopped";

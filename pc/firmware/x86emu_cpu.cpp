@@ -1,5 +1,6 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "pc/firmware/video_ports.hpp"
@@ -60,7 +61,13 @@ namespace {
 // through its user pointer. The budget is spent by every instruction and
 // every memory and port access the guest makes (the instruction fetches
 // aside), so that a REP with a 32-bit count spends it too.
+//
+// A run made by a native service for guest code (nested in the run that
+// reached the service) gets no more than what is left of the outer run's
+// budget, and what it spends is charged to the outer run: however deep
+// the calls, one call into the guest ends within the one budget.
 struct RunContext {
+    RunContext* outer = nullptr;
     GuestAccessLog* log = nullptr;
     uint64_t start = 0;  // the emulator's instruction count at the start
     uint64_t budget = 0;
@@ -71,6 +78,7 @@ struct RunContext {
     uint32_t held_back = 0;
     bool held_back_in_ecx = false;
     bool out_of_budget = false;
+    bool too_deep = false;
     bool faulted = false;
     uint8_t fault_number = 0;
 };
@@ -340,6 +348,10 @@ struct SavedEmulator {
 // runs natively and returns as a handler does that leaves its flags
 // (RETF 2).
 void run_stub(x86emu_t* emu, NativeService service) {
+    if (cpu().stub_nesting >= guest_nesting_limit) {
+        context_of(emu).too_deep = true;
+        return;
+    }
     const uint16_t ip = pop_word(emu);
     const uint16_t cs = pop_word(emu);
     CpuRegisters registers;
@@ -361,6 +373,8 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     write_for_guest(emu, sentinel_address, hlt_opcode, 1);
     RunContext& context = context_of(emu);
     const uint64_t start = emu->x86.R_TSC;
+    if (context.outer) budget = std::min(budget, context.outer->budget - std::min(context.outer->budget,
+                                                                                spent(emu, *context.outer)));
     context.start = start;
     context.budget = budget;
     emu->max_instr = start + budget;
@@ -377,6 +391,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
         if (code_address(emu) == sentinel_address) { result.stop = GuestStop::Returned; break; }
         if (const NativeService service = native_service_at(code_address(emu)); service != NativeService::None) {
             run_stub(emu, service);
+            if (context.too_deep) { result.stop = GuestStop::TooDeep; break; }
             ++result.native_services;
             continue;
         }
@@ -387,6 +402,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     }
     result.instructions = emu->x86.R_TSC - start;
     cpu().instructions_total += result.instructions;
+    if (context.outer) context.outer->accesses += spent(emu, context);
     if (result.stop == GuestStop::Returned) store_registers(emu, registers);
     return result;
 }
@@ -399,6 +415,7 @@ struct ContextInstalled {
     void* outer;
     RunContext context;
     ContextInstalled(x86emu_t* e, GuestAccessLog* log) : emu(e), outer(e->_private) {
+        context.outer = static_cast<RunContext*>(outer);
         context.log = log;
         emu->_private = &context;
     }

@@ -17,8 +17,15 @@ enum class GuestStop {
     Returned,     // came back to our return address
     OutOfBudget,  // ran more instructions than it may
     Fault,        // raised a processor exception (invalid opcode, divide error, ...)
+    TooDeep,      // reached the stand-in's services from guest code they had called, too often over
     NoEmulator,   // built without the emulator
 };
+
+// How deep native services and the guest code they call may nest inside
+// one another (a ROM whose handler chains back to the firmware's entry
+// that calls that handler would otherwise go round until the host's stack
+// ran out).
+constexpr int guest_nesting_limit = 16;
 
 struct GuestRun {
     GuestStop stop = GuestStop::Returned;
