@@ -5,21 +5,30 @@
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
 #include "pc/dos/console_device.hpp"
+#include "pc/machine.hpp"
 
 namespace {
 
-ConsoleState state;
-bool screen_used = false;
+// What the layer keeps from one operation to the next, for one run.
+struct ConsoleLayer {
+    ConsoleState state;
+    bool screen_used = false;
+    // What the console hands DOS lives in the program's data segment.
+    DataBlock stream_buffer;
+    DataBlock quiet_break_handler;  // one IRET: Ctrl+C does nothing
+    int16_t saved_break_check = 0;
+    int16_t saved_break_vector_offset = 0, saved_break_vector_segment = 0;
+    // Bytes of one print operation bound for the redirected stream; sent
+    // as the operation ends, so nothing waits from one operation to the next.
+    std::string stream_pending;
+};
+
+// The running program's, kept for it by its machine.
+ConsoleLayer& layer() { return pc::current_machine().program_state<ConsoleLayer>(); }
 
 constexpr uint8_t plain_attribute = 0x07;  // light grey on black
 constexpr int zone_width = 14;
 constexpr size_t longest_fitting_item = 255;
-
-// What the console hands DOS lives in the program's data segment.
-DataBlock stream_buffer;
-DataBlock quiet_break_handler;  // one IRET: Ctrl+C does nothing
-int16_t saved_break_check = 0;
-int16_t saved_break_vector_offset = 0, saved_break_vector_segment = 0;
 
 constexpr int16_t dos_services = 0x21;
 constexpr int16_t segment_of_data = -1;
@@ -49,24 +58,20 @@ bool handle_redirected(int16_t handle) {
 
 void write_to_stream(std::string_view bytes) {
     while (!bytes.empty()) {
-        const uint16_t count = uint16_t(bytes.size() < stream_buffer.size ? bytes.size() : stream_buffer.size);
-        for (uint16_t i = 0; i < count; ++i) store_data_byte(stream_buffer, i, static_cast<uint8_t>(bytes[i]));
+        const uint16_t count = uint16_t(bytes.size() < layer().stream_buffer.size ? bytes.size() : layer().stream_buffer.size);
+        for (uint16_t i = 0; i < count; ++i) store_data_byte(layer().stream_buffer, i, static_cast<uint8_t>(bytes[i]));
         RegisterSetEx request;
         request.ax = 0x4000;
         request.bx = 1;
         request.cx = int16_t(count);
         request.ds = segment_of_data;
-        request.dx = int16_t(stream_buffer.offset);
+        request.dx = int16_t(layer().stream_buffer.offset);
         dos_call(request);  // a failed or short write is ignored
         bytes.remove_prefix(count);
     }
 }
 
-// Bytes of one print operation bound for the redirected stream; sent as
-// the operation ends, so nothing waits from one operation to the next.
-std::string stream_pending;
-
-void scroll_text_area() { pc::dos::console_scroll_up(state.area_top, state.area_bottom, plain_attribute); }
+void scroll_text_area() { pc::dos::console_scroll_up(layer().state.area_top, layer().state.area_bottom, plain_attribute); }
 
 constexpr int16_t bios_data = 0x40;
 constexpr int16_t cursor_column_field = 0x50;  // page 0's cursor: column, then row, from 0
@@ -76,71 +81,71 @@ constexpr int16_t cursor_row_field = 0x51;
 // column past the last shows at the last), and the display shows the
 // screen as the operation left it.
 void show_screen() {
-    pc::dos::console_place_cursor(state.cursor_row, state.cursor_column);
+    pc::dos::console_place_cursor(layer().state.cursor_row, layer().state.cursor_column);
     pc::dos::console_show();
 }
 
 void read_display_cursor() {
-    state.cursor_row = uint8_t(peek_byte(bios_data, cursor_row_field) + 1);
-    state.cursor_column = uint8_t(peek_byte(bios_data, cursor_column_field) + 1);
+    layer().state.cursor_row = uint8_t(peek_byte(bios_data, cursor_row_field) + 1);
+    layer().state.cursor_column = uint8_t(peek_byte(bios_data, cursor_column_field) + 1);
 }
 
 void use_screen() {
-    if (screen_used) return;
-    screen_used = true;
+    if (layer().screen_used) return;
+    layer().screen_used = true;
     pc::dos::console_show_cursor(false);
-    if (state.scroll_pending) {
-        state.scroll_pending = false;
+    if (layer().state.scroll_pending) {
+        layer().state.scroll_pending = false;
         scroll_text_area();
     }
 }
 
 void new_line() {
-    if (state.output_redirected) {
-        stream_pending += "\r\n";
-        state.stream_column = 1;
+    if (layer().state.output_redirected) {
+        layer().stream_pending += "\r\n";
+        layer().state.stream_column = 1;
         return;
     }
     use_screen();
-    state.cursor_column = 1;
-    if (state.cursor_row < state.area_bottom) {
-        ++state.cursor_row;
-    } else if (state.cursor_row == state.area_bottom) {
+    layer().state.cursor_column = 1;
+    if (layer().state.cursor_row < layer().state.area_bottom) {
+        ++layer().state.cursor_row;
+    } else if (layer().state.cursor_row == layer().state.area_bottom) {
         scroll_text_area();
     } else {
         scroll_text_area();
-        state.cursor_row = state.area_bottom;
+        layer().state.cursor_row = layer().state.area_bottom;
     }
 }
 
 void write_character(char byte) {
-    if (state.output_redirected) {
-        stream_pending.push_back(byte);
-        ++state.stream_column;
+    if (layer().state.output_redirected) {
+        layer().stream_pending.push_back(byte);
+        ++layer().state.stream_column;
         return;
     }
     use_screen();
-    if (state.cursor_column == state.width + 1) new_line();
-    pc::dos::console_put_character(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
-    ++state.cursor_column;
+    if (layer().state.cursor_column == layer().state.width + 1) new_line();
+    pc::dos::console_put_character(layer().state.cursor_row, layer().state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
+    ++layer().state.cursor_column;
 }
 
 int current_column_index() {
-    return state.output_redirected ? state.stream_column - 1 : state.cursor_column - 1;
+    return layer().state.output_redirected ? layer().state.stream_column - 1 : layer().state.cursor_column - 1;
 }
 
 // An item that does not fit on the rest of the line starts a new one,
 // unless the line is still empty.
 void place_item(size_t length) {
     const int c = current_column_index();
-    const bool fits = length <= longest_fitting_item && c <= state.width && int(length) <= state.width - c;
+    const bool fits = length <= longest_fitting_item && c <= layer().state.width && int(length) <= layer().state.width - c;
     if (!fits && c > 0) new_line();
 }
 
 void move_to_next_zone() {
     const int c = current_column_index();
     const int n = zone_width - c % zone_width;
-    if (state.width - c >= n + zone_width) {
+    if (layer().state.width - c >= n + zone_width) {
         for (int i = 0; i < n; ++i) write_character(' ');
     } else if (c > 0) {
         new_line();
@@ -148,10 +153,10 @@ void move_to_next_zone() {
 }
 
 void finish_operation() {
-    if (state.output_redirected) {
-        write_to_stream(stream_pending);
-        stream_pending.clear();
-    } else if (screen_used) {
+    if (layer().state.output_redirected) {
+        write_to_stream(layer().stream_pending);
+        layer().stream_pending.clear();
+    } else if (layer().screen_used) {
         show_screen();
     }
 }
@@ -170,7 +175,7 @@ void print_item(std::string_view text, PrintEnd end) {
 void take_over_break_key() {
     RegisterSetEx request;
     request.ax = 0x3300;
-    saved_break_check = int16_t(dos_call(request).dx & 0xFF);
+    layer().saved_break_check = int16_t(dos_call(request).dx & 0xFF);
     request.ax = 0x3301;
     request.dx = 0;
     dos_call(request);
@@ -178,39 +183,41 @@ void take_over_break_key() {
     request = {};
     request.ax = 0x3523;
     const RegisterSetEx vector = dos_call(request);
-    saved_break_vector_offset = vector.bx;
-    saved_break_vector_segment = vector.es;
-    quiet_break_handler = reserve_data(1);
-    store_data_byte(quiet_break_handler, 0, 0xCF);  // IRET
+    layer().saved_break_vector_offset = vector.bx;
+    layer().saved_break_vector_segment = vector.es;
+    layer().quiet_break_handler = reserve_data(1);
+    store_data_byte(layer().quiet_break_handler, 0, 0xCF);  // IRET
     request = {};
     request.ax = 0x2523;
     request.ds = segment_of_data;
-    request.dx = int16_t(quiet_break_handler.offset);
+    request.dx = int16_t(layer().quiet_break_handler.offset);
     dos_call(request);
 }
 
 void give_back_break_key() {
     RegisterSetEx request;
     request.ax = 0x3301;
-    request.dx = saved_break_check;
+    request.dx = layer().saved_break_check;
     dos_call(request);
     request = {};
     request.ax = 0x2523;
-    request.ds = saved_break_vector_segment;
-    request.dx = saved_break_vector_offset;
+    request.ds = layer().saved_break_vector_segment;
+    request.dx = layer().saved_break_vector_offset;
     dos_call(request);
 }
 
 [[noreturn]] void terminate(int16_t exit_code) {
     give_back_break_key();
-    if (screen_used) {
+    if (layer().screen_used) {
         pc::dos::console_show_cursor(true);
         show_screen();
     }
     RegisterSetEx request;
     request.ax = int16_t(0x4C00 | (exit_code & 0xFF));
     dos_call(request);
-    __builtin_unreachable();  // DOS does not come back from 4Ch
+    // DOS does not come back from 4Ch; a vector 21h that leads elsewhere
+    // may. The run ends all the same.
+    throw pc::ProgramEnd{exit_code & 0xFF};
 }
 
 const char* error_message(int16_t number) {
@@ -242,9 +249,9 @@ std::string error_address(const CodePlace& where) {
 // On the screen, DOS writes at the hardware cursor: the report starts
 // where the console's cursor stands.
 void start_report() {
-    if (state.output_redirected) return;
+    if (layer().state.output_redirected) return;
     use_screen();
-    pc::dos::console_place_cursor(state.cursor_row, state.cursor_column);
+    pc::dos::console_place_cursor(layer().state.cursor_row, layer().state.cursor_column);
 }
 
 void busy_pause() {
@@ -270,32 +277,30 @@ void await_one_key() {
 }  // namespace
 
 void start_console() {
-    state = ConsoleState{};
-    screen_used = false;
-    stream_pending.clear();
-    stream_buffer = reserve_data(512);
+    layer() = ConsoleLayer{};
+    layer().stream_buffer = reserve_data(512);
 
-    state.output_redirected = handle_redirected(1);
-    state.input_redirected = handle_redirected(0);
+    layer().state.output_redirected = handle_redirected(1);
+    layer().state.input_redirected = handle_redirected(0);
 
     const int mode = peek_byte(bios_data, 0x49);
     const int columns = peek_byte(bios_data, 0x4A) | peek_byte(bios_data, 0x4B) << 8;
-    state.width = (columns == 40 || mode <= 1) ? 40 : 80;
+    layer().state.width = (columns == 40 || mode <= 1) ? 40 : 80;
     const int rows_minus_one = peek_byte(bios_data, 0x84);
-    state.height = uint8_t(rows_minus_one > 0 ? rows_minus_one + 1 : 25);
-    state.area_top = 1;
-    state.area_bottom = uint8_t(state.height - 1);
+    layer().state.height = uint8_t(rows_minus_one > 0 ? rows_minus_one + 1 : 25);
+    layer().state.area_top = 1;
+    layer().state.area_bottom = uint8_t(layer().state.height - 1);
     read_display_cursor();
-    if (state.cursor_column > state.width) state.cursor_column = state.width;
-    if (state.cursor_row >= state.height) {
-        state.cursor_row = uint8_t(state.height - 1);
-        state.scroll_pending = true;
+    if (layer().state.cursor_column > layer().state.width) layer().state.cursor_column = layer().state.width;
+    if (layer().state.cursor_row >= layer().state.height) {
+        layer().state.cursor_row = uint8_t(layer().state.height - 1);
+        layer().state.scroll_pending = true;
     }
-    state.stream_column = 1;
+    layer().state.stream_column = 1;
     take_over_break_key();
 }
 
-const ConsoleState& console_state() { return state; }
+const ConsoleState& console_state() { return layer().state; }
 
 std::string number_text(int64_t value) {
     std::string text = value < 0 ? "-" : " ";
@@ -312,20 +317,20 @@ void print_long(int32_t value, PrintEnd end) { print_item(number_text(value) + "
 
 void clear_screen() {
     use_screen();
-    pc::dos::console_clear_rows(state.area_top, state.area_bottom, plain_attribute);
-    pc::dos::console_clear_rows(state.height, state.height, plain_attribute);
-    state.cursor_row = state.area_top;
-    state.cursor_column = 1;
+    pc::dos::console_clear_rows(layer().state.area_top, layer().state.area_bottom, plain_attribute);
+    pc::dos::console_clear_rows(layer().state.height, layer().state.height, plain_attribute);
+    layer().state.cursor_row = layer().state.area_top;
+    layer().state.cursor_column = 1;
     show_screen();
 }
 
 void move_cursor(int16_t row, int16_t column, CodePlace where) {
     if (row < 1 || row > 255 || column < 1 || column > 255) raise_error(5, where);
-    if (row <= state.area_bottom ? row < state.area_top : row != state.height) raise_error(5, where);
-    if (column > state.width) raise_error(5, where);
+    if (row <= layer().state.area_bottom ? row < layer().state.area_top : row != layer().state.height) raise_error(5, where);
+    if (column > layer().state.width) raise_error(5, where);
     use_screen();
-    state.cursor_row = uint8_t(row);
-    state.cursor_column = uint8_t(column);
+    layer().state.cursor_row = uint8_t(row);
+    layer().state.cursor_column = uint8_t(column);
     show_screen();
 }
 
@@ -339,13 +344,13 @@ void raise_error(int16_t number, CodePlace where) {
     report += " at address " + error_address(where) + "\r\n";
     start_report();
     write_to_stream(report);
-    if (!state.output_redirected && !state.input_redirected) {
+    if (!layer().state.output_redirected && !layer().state.input_redirected) {
         write_to_stream("\r\nPress any key to return to system");
         busy_pause();
         await_one_key();
         write_to_stream("\r\n");
     }
     // DOS's teletype moved the display's cursor; the console's follows it.
-    if (!state.output_redirected) read_display_cursor();
+    if (!layer().state.output_redirected) read_display_cursor();
     terminate(255);
 }

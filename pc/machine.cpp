@@ -130,6 +130,11 @@ uint16_t Machine::reserve_program_data(uint16_t size) {
     return offset;
 }
 
+void Machine::abort_on_other_program_state() {
+    std::fputs("the program's runtime asked its machine for state of another kind\n", stderr);
+    std::abort();
+}
+
 Machine& current_machine() {
     if (!the_machine) {
         std::fputs("the stand-in PC was used before it was made\n", stderr);

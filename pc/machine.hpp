@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
@@ -72,7 +73,23 @@ public:
     // DOS's console device: the standard handles and where keys come from.
     dos::ConsoleDevice& console_device() { return *console_device_; }
 
+    // What the running program's runtime keeps between its operations
+    // (the console layer's state). The machine holds it for the program,
+    // as a PC's memory holds a loaded program's variables, made at first
+    // use and gone with the run. One type per run.
+    template <typename State>
+    State& program_state() {
+        if (!program_state_) {
+            program_state_ = {new State, [](void* state) { delete static_cast<State*>(state); }};
+            program_state_type_ = &typeid(State);
+        }
+        if (*program_state_type_ != typeid(State)) abort_on_other_program_state();
+        return *static_cast<State*>(program_state_.get());
+    }
+
 private:
+    [[noreturn]] static void abort_on_other_program_state();
+
     // Makes this the process's machine for as long as it lives; first of
     // the members, so the handle is there while the others are made and
     // torn down, and cleared even when making one of them fails.
@@ -84,6 +101,8 @@ private:
     };
 
     Registration registration_;
+    std::unique_ptr<void, void (*)(void*)> program_state_{nullptr, nullptr};
+    const std::type_info* program_state_type_ = nullptr;
     Memory memory_;  // made before and torn down after everything that uses it
     MachineDescription description_;
     uint32_t program_data_used_;

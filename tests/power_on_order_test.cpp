@@ -86,6 +86,19 @@ TEST(PowerOnOrder, DumpBeforeAnyCallShowsTheRomsStart) {
     EXPECT_NE(bios_data.output.find("\r\n1E 00 3E 00 18 10 00 60 - F9 51 08 "), std::string::npos) << bios_data.output;
 }
 
+// DOS's vector pointed at a bare IRET: no service answers, nothing is
+// printed, and the program still ends, with its own exit code.
+TEST(PowerOnOrder, ProgramEndsWhenDosVectorLeadsNowhere) {
+    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    const std::string description =
+        R"({"memory": [{"at": "0000:0084", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "CF"}]})";
+    for (const char* program : {"rtcday", "adaptid"}) {
+        const auto run = q7test::run_program(program, {}, {description});
+        EXPECT_EQ(run.exit_code, 0) << program;
+        EXPECT_EQ(run.output, "") << program;
+    }
+}
+
 class LazyRom : public q7test::MachineFixture {};
 
 // The built-in PC's ROM starts when what it writes is first looked at or
