@@ -1,17 +1,20 @@
 // ATRSET against what happens around it: a racer swapping names inside a
 // mapped drive with links to outside it, two runs at once over the same
-// files, and runs killed at random moments. Sizes here run in seconds;
+// files, runs killed at random moments, a file another program keeps
+// locked. Sizes here run in seconds;
 // Q7_SOAK=N multiplies the rounds (bench/atrset_soak.sh).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
@@ -200,4 +203,29 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
         RecordProperty(std::string(c.name) + "_killed", cut_short);
         RecordProperty(std::string(c.name) + "_half_after_rerun", half);
     }
+}
+
+TEST(AtrsetRace, AFileLockedByAnotherProgramIsRefusedAfterAMoment) {
+    const std::string root = make_temp_directory();
+    make_file(root + "/held.txt", 1);
+    make_file(root + "/next.txt", 1);
+    const int held = open((root + "/held.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const FileState before = state_of(root + "/held.txt");
+    const std::string description = nlohmann::json{{"drives", {{"C", root}}}}.dump();
+
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun refused = run_program("atrset", {"*.TXT", "/H+"}, {description});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(refused.output.find("HELD.TXT       1            A\r\nAttribute can not be changed\r\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(state_of(root + "/held.txt"), before);
+    EXPECT_LT(waited, std::chrono::seconds(20)) << "the run waited on the lock for good";
+
+    close(held);
+    const ProgramRun done = run_program("atrset", {"*.TXT", "/H+"}, {description});
+    EXPECT_EQ(dosattrib_of(root + "/held.txt"), "0x22") << done.output;
+    EXPECT_EQ(dosattrib_of(root + "/next.txt"), "0x22") << done.output;
 }

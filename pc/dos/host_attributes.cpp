@@ -112,6 +112,22 @@ private:
     sigset_t before_;
 };
 
+// Another run of this machine holds a file's lock for a few system calls;
+// a lock held longer is some other program's (flock(1), an editor), and a
+// run does not wait on it for good: after about a second the change is
+// refused. Polled every millisecond.
+constexpr int lock_tries = 1000;
+constexpr useconds_t lock_pause_us = 1000;
+
+bool lock_exclusively(int fd) {
+    for (int attempt = 0; attempt < lock_tries; ++attempt) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        usleep(lock_pause_us);
+    }
+    return false;
+}
+
 // The write bits that clearing read-only gives back: where the file may be
 // read and the creation mask allows writing; at least the owner's.
 mode_t restored_write_bits(mode_t mode, mode_t creation_mask) {
@@ -233,12 +249,12 @@ Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListi
         // The lock is the file's own, except for a file its owner may not
         // read: every run locks that one's directory instead, whoever runs.
         if (seen.st_mode & S_IRUSR) {
-            if (file.path_only || flock(file.handle.get(), LOCK_EX) != 0) {
+            if (file.path_only || !lock_exclusively(file.handle.get())) {
                 taking.error = error_code::access_denied;
                 return taking;
             }
         } else {
-            if (flock(directory->handle.get(), LOCK_EX) != 0) {
+            if (!lock_exclusively(directory->handle.get())) {
                 taking.error = error_code::access_denied;
                 return taking;
             }
