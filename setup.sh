@@ -49,7 +49,35 @@ if [ -n "$missing" ]; then
     fi
     echo "setup: installing$missing"
     $as_root apt-get update -qq
+    # Debian's samba package starts and enables its own file-sharing
+    # service; the tests start a private smbd of their own on 127.0.0.1.
+    # A service that setup brings in is kept from starting (policy-rc.d,
+    # which the package scripts ask before starting anything) and left
+    # disabled. An existing policy is not touched.
+    new_samba=no policy=""
+    case " $missing " in
+        *" samba "*) new_samba=yes; [ -e /usr/sbin/policy-rc.d ] || policy=/usr/sbin/policy-rc.d ;;
+    esac
+    if [ -n "$policy" ]; then
+        printf '#!/bin/sh\nexit 101\n' | $as_root tee "$policy" >/dev/null
+        $as_root chmod 755 "$policy"
+        trap '$as_root rm -f "$policy"' EXIT
+    fi
     $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+    if [ -n "$policy" ]; then
+        $as_root rm -f "$policy"
+        trap - EXIT
+    fi
+    if [ "$new_samba" = yes ]; then
+        for service in smbd nmbd samba-ad-dc; do
+            if command -v systemctl >/dev/null 2>&1; then
+                $as_root systemctl disable "$service" >/dev/null 2>&1 || true
+            elif command -v update-rc.d >/dev/null 2>&1; then
+                $as_root update-rc.d "$service" disable >/dev/null 2>&1 || true
+            fi
+        done
+        echo "setup: samba's own system service was left stopped and disabled"
+    fi
 fi
 
 if [ "$tests" = yes ]; then

@@ -24,6 +24,8 @@ struct CpuRegisters {
     void set_bh(uint8_t v) { bx = (bx & 0x00FF) | (v << 8); }
     void set_dl(uint8_t v) { dx = (dx & 0xFF00) | v; }
 
+    bool operator==(const CpuRegisters&) const = default;
+
     static constexpr uint16_t carry = 0x0001;
     bool carry_set() const { return flags & carry; }
     void set_carry(bool on) { flags = on ? (flags | carry) : (flags & ~carry); }

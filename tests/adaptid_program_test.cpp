@@ -150,12 +150,12 @@ TEST(Adaptid, WholeRunOnTheScreen) {
         "     " + no_adapter, "", "VESA extensions confirmed", "", "Vesa Signature..............:  VESA",
         "High Level Version Number...:   1", "Low Level Version Number....:   2", "", ""};
     for (size_t r = 0; r < 25; ++r) {
-        std::string line = screen["lines"][r];
+        std::string line = screen.at("lines").at(r);
         line = line.substr(0, line.find_last_not_of(' ') + 1);
         EXPECT_EQ(line, r < expected.size() ? expected[r] : "") << "row " << r + 1;
     }
-    EXPECT_EQ(screen["cursor"], nlohmann::json::array({16, 1}));
+    EXPECT_EQ(screen.at("cursor"), nlohmann::json::array({16, 1}));
     std::string plain_row;
     for (int i = 0; i < 80; ++i) plain_row += "07";
-    for (size_t r = 0; r < 25; ++r) EXPECT_EQ(screen["attributes"][r], plain_row) << "row " << r + 1;
+    for (size_t r = 0; r < 25; ++r) EXPECT_EQ(screen.at("attributes").at(r), plain_row) << "row " << r + 1;
 }

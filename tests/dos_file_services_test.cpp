@@ -424,6 +424,8 @@ TEST_F(DosFiles, WhatTheAttributeByteShows) {
 TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     make_file(at("high"));
     set_dosattrib(at("high"), "0x2020");
+    make_file(at("packed"));
+    set_dosattrib(at("packed"), "0xa20");  // sparse and compressed, as Windows marks them
     make_file(at("extra"));
     set_dosattrib(at("extra"), "0x60");
     make_file(at("xro"), 0, 0644);
@@ -432,6 +434,8 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     boot_on_drive();
     ASSERT_TRUE(set_attributes("HIGH", 0x21).ok());
     EXPECT_EQ(dosattrib_of(at("high")), "0x2021");   // bits above the byte stay
+    ASSERT_TRUE(set_attributes("PACKED", 0x23).ok());
+    EXPECT_EQ(dosattrib_of(at("packed")), "0xa23");  // and are written back in small letters
     ASSERT_TRUE(set_attributes("EXTRA", 0x20).ok());
     EXPECT_EQ(dosattrib_of(at("extra")), "0x20");    // 40h is not one DOS may set
     ASSERT_TRUE(set_attributes("XRO", 0x23).ok());

@@ -75,7 +75,7 @@ std::vector<std::string> dump_of(const q7test::ProgramRun& run) {
     for (size_t end; (end = run.output.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(run.output.substr(at, end - at));
     if (lines.size() < 9) {
-        ADD_FAILURE() << "no dump in " << lines.size() << " lines of output: " << run.output;
+        ADD_FAILURE() << "no dump in " << lines.size() << " lines of output: " << testing::PrintToString(run.output);
         return std::vector<std::string>(4, std::string(50, ' '));
     }
     return {lines.begin() + 4, lines.begin() + 8};
@@ -84,7 +84,7 @@ std::vector<std::string> dump_of(const q7test::ProgramRun& run) {
 struct ScreenRun {
     q7test::ProgramRun run;
     nlohmann::json screen;
-    std::string row(int r) const { return screen["lines"][r - 1]; }
+    std::string row(int r) const { return screen.at("lines").at(r - 1); }
 };
 
 // Runs hexpeek with its output on a virtual screen described by the
@@ -227,7 +227,7 @@ TEST(Hexpeek, DumpOnTheScreen) {
     const std::vector<std::string> rows = {"", title, "", "", described_dump[0], described_dump[1],
                                            described_dump[2], described_dump[3], "", "", "old"};
     for (int r = 1; r <= int(rows.size()); ++r) EXPECT_EQ(result.row(r), padded(rows[size_t(r - 1)], 80)) << r;
-    EXPECT_EQ(result.screen["cursor"], nlohmann::json::array({10, 1}));
+    EXPECT_EQ(result.screen.at("cursor"), nlohmann::json::array({10, 1}));
 }
 
 TEST(Hexpeek, ScreenDumpShowsTheOwnTitle) {
@@ -279,7 +279,7 @@ TEST(Hexpeek, FortyColumnScreenStartsNewLinesWhereItemsNoLongerFit) {
         "",
     };
     for (int r = 1; r <= int(rows.size()); ++r) EXPECT_EQ(result.row(r), padded(rows[size_t(r - 1)], 40)) << r;
-    EXPECT_EQ(result.screen["cursor"], nlohmann::json::array({15, 1}));
+    EXPECT_EQ(result.screen.at("cursor"), nlohmann::json::array({15, 1}));
 }
 
 TEST(Hexpeek, UsageScreenReplacesTheOpeningLines) {
@@ -293,7 +293,7 @@ TEST(Hexpeek, UsageScreenReplacesTheOpeningLines) {
             const std::string text = r <= int(usage_lines.size()) ? usage_lines[size_t(r - 1)] : "";
             EXPECT_EQ(result.row(r), padded(text, 80)) << shown << " row " << r;
         }
-        EXPECT_EQ(result.screen["cursor"], nlohmann::json::array({14, 1})) << shown;
+        EXPECT_EQ(result.screen.at("cursor"), nlohmann::json::array({14, 1})) << shown;
 
         // On the stream the screen is cleared, but the opening lines already
         // written stay in front of the usage text.
@@ -343,7 +343,7 @@ TEST(Hexpeek, RunTimeErrorOnTheScreenPromptsForAKeyFromTheConsoleOnly) {
         EXPECT_EQ(run.exit_code, 255) << c.input;
         EXPECT_EQ(run.output, "") << c.input;
         const auto screen = nlohmann::json::parse(q7test::read_file(directory + "/screen.json"));
-        const auto row = [&](int r) { return std::string(screen["lines"][r - 1]); };
+        const auto row = [&](int r) { return std::string(screen.at("lines").at(r - 1)); };
         EXPECT_EQ(row(2), padded(title, 80)) << c.input;
         EXPECT_EQ(row(4), padded("", 80)) << c.input;
         EXPECT_EQ(row(5).substr(0, 39), "Overflow in module HEXPEEK  at address ") << c.input;
@@ -351,6 +351,6 @@ TEST(Hexpeek, RunTimeErrorOnTheScreenPromptsForAKeyFromTheConsoleOnly) {
         EXPECT_EQ(row(7), padded(c.prompts ? "Press any key to return to system" : "", 80)) << c.input;
         for (int r = 8; r <= 25; ++r) EXPECT_EQ(row(r), padded("", 80)) << c.input << " row " << r;  // no dump
         // The cursor stands below the last line written.
-        EXPECT_EQ(screen["cursor"], nlohmann::json::array({c.prompts ? 8 : 6, 1})) << c.input;
+        EXPECT_EQ(screen.at("cursor"), nlohmann::json::array({c.prompts ? 8 : 6, 1})) << c.input;
     }
 }

@@ -66,7 +66,7 @@ TEST(Rtcday, ScreenAfterARun) {
     EXPECT_EQ(run.output, "");  // everything went to the screen
     const auto screen = nlohmann::json::parse(q7test::read_file(dir + "/screen.json"));
     const auto row = [&](int r) {
-        std::string text = screen["lines"][r - 1];
+        std::string text = screen.at("lines").at(r - 1);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     };
     EXPECT_EQ(row(1), title);
@@ -75,12 +75,12 @@ TEST(Rtcday, ScreenAfterARun) {
     EXPECT_EQ(row(4), "Century.....:  20");
     EXPECT_EQ(row(7), "Day.........:  31");
     EXPECT_EQ(row(8), "");
-    EXPECT_EQ(screen["cursor"], nlohmann::json::array({8, 1}));
+    EXPECT_EQ(screen.at("cursor"), nlohmann::json::array({8, 1}));
     EXPECT_EQ(screen["columns"], 80);
     EXPECT_EQ(screen["rows"], 25);
     std::string plain_row;
     for (int i = 0; i < 80; ++i) plain_row += "07";
-    EXPECT_EQ(screen["attributes"][0], plain_row);
+    EXPECT_EQ(screen.at("attributes").at(0), plain_row);
 }
 
 TEST(Rtcday, DeadBatteryOnTheScreenLeavesTwoLines) {
@@ -90,8 +90,8 @@ TEST(Rtcday, DeadBatteryOnTheScreenLeavesTwoLines) {
     const auto run = run_program("rtcday", {}, {description});
     EXPECT_EQ(run.exit_code, 0);
     const auto screen = nlohmann::json::parse(q7test::read_file(dir + "/screen.json"));
-    EXPECT_EQ(std::string(screen["lines"][1]).substr(0, 35), "ERROR:  RTC reports a dead battery.");
-    EXPECT_EQ(screen["cursor"], nlohmann::json::array({3, 1}));
+    EXPECT_EQ(std::string(screen.at("lines").at(1)).substr(0, 35), "ERROR:  RTC reports a dead battery.");
+    EXPECT_EQ(screen.at("cursor"), nlohmann::json::array({3, 1}));
 }
 
 TEST(Rtcday, HostDateByDefault) {

@@ -9,11 +9,6 @@ namespace pc::firmware {
 
 namespace {
 
-bool same_registers(const CpuRegisters& a, const CpuRegisters& b) {
-    return a.ax == b.ax && a.bx == b.bx && a.cx == b.cx && a.dx == b.dx && a.bp == b.bp && a.si == b.si &&
-           a.di == b.di && a.flags == b.flags && a.ds == b.ds && a.es == b.es;
-}
-
 // Memory as it stands, without the read watches a guest read would set
 // off: the runs never cross the top of the MiB.
 const uint8_t* memory_at(uint32_t address) { return raw_memory() + address; }
@@ -30,7 +25,7 @@ bool inputs_match(const SnapshotTable& table, const SnapshotCall& call) {
 
 bool matches(const SnapshotTable& table, const SnapshotCall& call, const GuestEntry& entry,
              const CpuRegisters& registers, const VideoPortState& ports) {
-    return call.entry == entry && same_registers(call.registers_in, registers) &&
+    return call.entry == entry && call.registers_in == registers &&
            ports_are(table, call.ports_before, ports) && inputs_match(table, call);
 }
 

@@ -28,11 +28,8 @@ bool same_ports(const SnapshotTable& a, uint32_t a_offset, const SnapshotTable& 
 }
 
 bool same_call(const SnapshotTable& a, const SnapshotCall& x, const SnapshotTable& b, const SnapshotCall& y) {
-    const auto registers = [](const CpuRegisters& r) {
-        return std::array{r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es};
-    };
-    return x.entry == y.entry && registers(x.registers_in) == registers(y.registers_in) &&
-           registers(x.registers_out) == registers(y.registers_out) && same_ports(a, x.ports_before, b, y.ports_before) && same_ports(a, x.ports_after, b, y.ports_after) &&
+    return x.entry == y.entry && x.registers_in == y.registers_in && x.registers_out == y.registers_out &&
+           same_ports(a, x.ports_before, b, y.ports_before) && same_ports(a, x.ports_after, b, y.ports_after) &&
            same_runs(a, x.first_input, x.input_count, b, y.first_input, y.input_count) &&
            same_runs(a, x.first_output, x.output_count, b, y.first_output, y.output_count);
 }
