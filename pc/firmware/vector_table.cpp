@@ -30,19 +30,17 @@ constexpr FirmwareVector firmware_vectors[] = {
     {0x43, entry::graphics_font}, {0x46, entry::hard_disk_parameters},
 };
 
-constexpr uint16_t vector_size = 4;
-
 void set_vector(int number, FarPointer target) { write_vector(uint8_t(number), target); }
 
 }  // namespace
 
 FarPointer read_vector(uint8_t number) {
-    const auto at = uint16_t(number * vector_size);
+    const uint16_t at = vector_offset(number);
     return {read_word(layout::vector_table_segment, uint16_t(at + 2)), read_word(layout::vector_table_segment, at)};
 }
 
 void write_vector(uint8_t number, FarPointer target) {
-    const auto at = uint16_t(number * vector_size);
+    const uint16_t at = vector_offset(number);
     write_word(layout::vector_table_segment, at, target.offset);
     write_word(layout::vector_table_segment, uint16_t(at + 2), target.segment);
 }

@@ -5,6 +5,7 @@
 // has powered on, a look at any of these must power it on first.
 #include <cstdint>
 
+#include "pc/firmware/vector_table.hpp"
 #include "pc/layout.hpp"
 
 namespace pc::firmware {
@@ -14,13 +15,11 @@ struct MemoryRange {
     uint32_t size = 0;
 };
 
-constexpr uint32_t vector_bytes(uint8_t number) { return uint32_t(number) * 4; }
-
 inline constexpr MemoryRange video_rom_writes[] = {
-    {vector_bytes(0x10), 4},  // its video services
-    {vector_bytes(0x1F), 4},  // the upper half of the 8x8 font
-    {vector_bytes(0x43), 4},  // the graphics font
-    {vector_bytes(0x6D), 4},  // where some ROMs keep their original entry
+    {vector_address(0x10), 4},  // its video services
+    {vector_address(0x1F), 4},  // the upper half of the 8x8 font
+    {vector_address(0x43), 4},  // the graphics font
+    {vector_address(0x6D), 4},  // where some ROMs keep their original entry
     {0x487, 4},               // EGA/VGA flags and the display combination index
     {0x4A8, 0x18},            // the video save pointer and the ROM's own fields after it
     {0xA0000, 0x10000},       // graphics memory: the font planes
