@@ -79,6 +79,12 @@ const CraftedRom crafted_roms[] = {
      {},
      protection_fault},
     {"TightLoop", {0xEB, 0xFE}, {}, out_of_budget},
+    // A loop that sets the processor's time stamp counter back to 0 (WRMSR
+    // 10h with EDX:EAX = 0) at every turn.
+    {"LoopThatRewindsTheTimeStampCounter",
+     {0x66, 0x31, 0xC0, 0x66, 0x31, 0xD2, 0x66, 0xB9, 0x10, 0x00, 0x00, 0x00, 0x0F, 0x30, 0xEB, 0xFC},
+     {},
+     out_of_budget},
     // A string scan with a 32-bit count that ends early is no runaway: it
     // finds the zero after "abc" at C000:0080 with ECX counted down by 4,
     // and only then takes interrupt 10h (a bare IRET at C000:0090).

@@ -69,8 +69,10 @@ namespace {
 struct RunContext {
     RunContext* outer = nullptr;
     GuestAccessLog* log = nullptr;
-    uint64_t start = 0;  // the emulator's instruction count at the start
     uint64_t budget = 0;
+    // Counted here, not by the emulator's time stamp counter, which the
+    // guest can set (WRMSR 10h).
+    uint64_t instructions = 0;
     uint64_t accesses = 0;
     // Repetitions of a REP string instruction held back from its count,
     // to be put back when it ends early (REPE/REPNE) rather than spend
@@ -156,7 +158,7 @@ unsigned guest_access(x86emu_t* emu, u32 address, u32* value, unsigned type) {
 
 uint32_t code_address(x86emu_t* emu) { return emu->x86.R_CS_BASE + emu->x86.R_EIP; }
 
-uint64_t spent(x86emu_t* emu, const RunContext& run) { return emu->x86.R_TSC - run.start + run.accesses; }
+uint64_t spent(const RunContext& run) { return run.instructions + run.accesses; }
 
 int stop_for_fault(x86emu_t* emu, uint8_t number) {
     RunContext& run = context_of(emu);
@@ -217,7 +219,7 @@ bool divides_wrongly(x86emu_t* emu, const Instruction& instruction) {
 // count is cut to the budget left, the rest held back.
 void hold_back_repetitions(x86emu_t* emu, RunContext& run, const Instruction& instruction) {
     if (!instruction.rep || !is_string_instruction(instruction.opcode)) return;
-    const uint64_t left = run.budget - spent(emu, run);
+    const uint64_t left = run.budget - spent(run);
     const uint32_t count = instruction.addr32 ? emu->x86.R_ECX : emu->x86.R_CX;
     if (count <= left) return;
     run.held_back = uint32_t(count - left);
@@ -250,13 +252,14 @@ int before_instruction(x86emu_t* emu) {
     }
     const uint32_t address = code_address(emu);
     if (address == sentinel_address || native_service_at(address) != NativeService::None) return 1;
-    if (spent(emu, run) >= run.budget) {
+    if (spent(run) >= run.budget) {
         run.out_of_budget = true;
         return 1;
     }
     const Instruction instruction = decode_instruction(emu);
     if (divides_wrongly(emu, instruction)) return stop_for_fault(emu, 0x00);
     hold_back_repetitions(emu, run, instruction);
+    ++run.instructions;
     return 0;
 }
 
@@ -372,19 +375,17 @@ void run_stub(x86emu_t* emu, NativeService service) {
 GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     write_for_guest(emu, sentinel_address, hlt_opcode, 1);
     RunContext& context = context_of(emu);
-    const uint64_t start = emu->x86.R_TSC;
-    if (context.outer) budget = std::min(budget, context.outer->budget - std::min(context.outer->budget,
-                                                                                spent(emu, *context.outer)));
-    context.start = start;
+    if (context.outer)
+        budget = std::min(budget, context.outer->budget - std::min(context.outer->budget, spent(*context.outer)));
     context.budget = budget;
-    emu->max_instr = start + budget;
     GuestRun result;
     for (;;) {
-        const uint64_t before = emu->x86.R_TSC;
-        const unsigned why = x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+        const uint64_t before = spent(context);
+        // The budget is kept by before_instruction, before every instruction.
+        x86emu_run(emu, 0);
         // A stop that ran nothing still spends budget, so no stop can
         // repeat for ever.
-        if (emu->x86.R_TSC == before) ++emu->x86.R_TSC;
+        if (spent(context) == before) ++context.accesses;
         result.cs = emu->x86.R_CS;
         result.ip = uint16_t(emu->x86.R_EIP);
         if (context.faulted) { result.stop = GuestStop::Fault; result.fault = context.fault_number; break; }
@@ -395,14 +396,14 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
             ++result.native_services;
             continue;
         }
-        if (context.out_of_budget || (why & X86EMU_RUN_MAX_INSTR) || emu->x86.R_TSC >= emu->max_instr) {
+        if (context.out_of_budget || spent(context) >= context.budget) {
             result.stop = GuestStop::OutOfBudget;
             break;
         }
     }
-    result.instructions = emu->x86.R_TSC - start;
+    result.instructions = context.instructions;
     cpu().instructions_total += result.instructions;
-    if (context.outer) context.outer->accesses += spent(emu, context);
+    if (context.outer) context.outer->accesses += spent(context);
     if (result.stop == GuestStop::Returned) store_registers(emu, registers);
     return result;
 }
