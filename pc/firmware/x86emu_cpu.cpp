@@ -10,22 +10,63 @@
 #include "pc/memory.hpp"
 
 #if defined(Q7_HAVE_X86EMU)
+#include <dlfcn.h>
 #include <x86emu.h>
 #endif
 
 namespace pc::firmware {
 
+#if defined(Q7_HAVE_X86EMU)
+// libx86emu, loaded when the first guest call needs it, not with every
+// program: most runs put every ROM call back from snapshots and never
+// emulate, and loading the library costs a process about as much again as
+// the rest of its start. Only these entries are used, each through here.
+struct X86emuLibrary {
+    static constexpr const char* soname = "libx86emu.so.3";  // Debian's libx86emu3
+    void* handle = nullptr;
+    decltype(&::x86emu_new) new_emulator = nullptr;
+    decltype(&::x86emu_done) done = nullptr;
+    decltype(&::x86emu_run) run = nullptr;
+    decltype(&::x86emu_stop) stop = nullptr;
+    decltype(&::x86emu_set_seg_register) set_seg_register = nullptr;
+    decltype(&::x86emu_set_memio_handler) set_memio_handler = nullptr;
+    decltype(&::x86emu_set_code_handler) set_code_handler = nullptr;
+    decltype(&::x86emu_set_intr_handler) set_intr_handler = nullptr;
+
+    template <typename Entry>
+    bool find(Entry& entry, const char* name) {
+        entry = reinterpret_cast<Entry>(dlsym(handle, name));
+        return entry != nullptr;
+    }
+    // False when the library or one of its entries is missing.
+    bool load() {
+        if (handle) return true;
+        handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return false;
+        if (find(new_emulator, "x86emu_new") && find(done, "x86emu_done") && find(run, "x86emu_run") &&
+            find(stop, "x86emu_stop") && find(set_seg_register, "x86emu_set_seg_register") &&
+            find(set_memio_handler, "x86emu_set_memio_handler") &&
+            find(set_code_handler, "x86emu_set_code_handler") && find(set_intr_handler, "x86emu_set_intr_handler"))
+            return true;
+        dlclose(std::exchange(handle, nullptr));
+        return false;
+    }
+};
+#endif
+
 // The emulated processor of one machine.
 struct GuestCpu {
     uint64_t instructions_total = 0;  // over every call of the run
 #if defined(Q7_HAVE_X86EMU)
+    X86emuLibrary library;
     x86emu_t* emulator = nullptr;  // made at the first guest call
     int stub_nesting = 0;          // native services running for guest code, that may run guest code again
     GuestCpu() = default;
     GuestCpu(const GuestCpu&) = delete;
     GuestCpu& operator=(const GuestCpu&) = delete;
     ~GuestCpu() {
-        if (emulator) x86emu_done(emulator);
+        if (emulator) library.done(emulator);
+        if (library.handle) dlclose(library.handle);
     }
 #endif
 };
@@ -55,6 +96,8 @@ uint64_t guest_instructions_total() { return cpu().instructions_total; }
 #if defined(Q7_HAVE_X86EMU)
 
 namespace {
+
+X86emuLibrary& emulator_library() { return cpu().library; }
 
 
 // One guest run's bookkeeping, which the emulator's callbacks reach
@@ -164,7 +207,7 @@ int stop_for_fault(x86emu_t* emu, uint8_t number) {
     RunContext& run = context_of(emu);
     run.faulted = true;
     run.fault_number = number;
-    x86emu_stop(emu);
+    emulator_library().stop(emu);
     return 1;
 }
 
@@ -272,13 +315,15 @@ int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
     return 0;  // the emulator takes the vector from the table
 }
 
+// Null when the library cannot be loaded.
 x86emu_t* the_emulator() {
     x86emu_t*& emulator = cpu().emulator;
-    if (!emulator) {
-        emulator = x86emu_new(X86EMU_PERM_RWX, 0);
-        x86emu_set_memio_handler(emulator, guest_access);
-        x86emu_set_code_handler(emulator, before_instruction);
-        x86emu_set_intr_handler(emulator, guest_interrupt);
+    X86emuLibrary& library = cpu().library;
+    if (!emulator && library.load()) {
+        emulator = library.new_emulator(X86EMU_PERM_RWX, 0);
+        library.set_memio_handler(emulator, guest_access);
+        library.set_code_handler(emulator, before_instruction);
+        library.set_intr_handler(emulator, guest_interrupt);
     }
     return emulator;
 }
@@ -292,18 +337,18 @@ void load_general_registers(x86emu_t* emu, const CpuRegisters& r) {
     emu->x86.R_ESI = r.si;
     emu->x86.R_EDI = r.di;
     emu->x86.R_EFLG = (r.flags & 0x0FD5) | 0x0002;
-    x86emu_set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
-    x86emu_set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
+    emulator_library().set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
+    emulator_library().set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
 }
 
 void load_registers(x86emu_t* emu, const CpuRegisters& r) {
     load_general_registers(emu, r);
-    x86emu_set_seg_register(emu, emu->x86.R_FS_SEL, 0);
-    x86emu_set_seg_register(emu, emu->x86.R_GS_SEL, 0);
+    emulator_library().set_seg_register(emu, emu->x86.R_FS_SEL, 0);
+    emulator_library().set_seg_register(emu, emu->x86.R_GS_SEL, 0);
     // A call made by a service that guest code reached goes on below that
     // code's stack rather than over it.
     if (cpu().stub_nesting == 0) {
-        x86emu_set_seg_register(emu, emu->x86.R_SS_SEL, guest_stack_segment);
+        emulator_library().set_seg_register(emu, emu->x86.R_SS_SEL, guest_stack_segment);
         emu->x86.R_ESP = guest_stack_top;
     }
 }
@@ -365,7 +410,7 @@ void run_stub(x86emu_t* emu, NativeService service) {
         run_native_service(service, registers);
     }
     load_general_registers(emu, registers);
-    x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, cs);
+    emulator_library().set_seg_register(emu, emu->x86.R_CS_SEL, cs);
     emu->x86.R_EIP = ip;
 }
 
@@ -382,7 +427,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     for (;;) {
         const uint64_t before = spent(context);
         // The budget is kept by before_instruction, before every instruction.
-        x86emu_run(emu, 0);
+        emulator_library().run(emu, 0);
         // A stop that ran nothing still spends budget, so no stop can
         // repeat for ever.
         if (spent(context) == before) ++context.accesses;
@@ -430,24 +475,26 @@ struct ContextInstalled {
 GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
                         GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
+    if (!emu) return GuestRun{GuestStop::NoEmulator};
     const ContextInstalled installed(emu, log);
     load_registers(emu, registers);
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
-    x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, segment);
+    emulator_library().set_seg_register(emu, emu->x86.R_CS_SEL, segment);
     emu->x86.R_EIP = offset;
     return run(emu, registers, budget);
 }
 
 GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
     x86emu_t* emu = the_emulator();
+    if (!emu) return GuestRun{GuestStop::NoEmulator};
     const ContextInstalled installed(emu, log);
     load_registers(emu, registers);
     push_word(emu, uint16_t(emu->x86.R_EFLG));
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
     emu->x86.R_EFLG &= ~uint32_t(F_IF | F_TF);
-    x86emu_set_seg_register(emu, emu->x86.R_CS_SEL, handler.segment);
+    emulator_library().set_seg_register(emu, emu->x86.R_CS_SEL, handler.segment);
     emu->x86.R_EIP = handler.offset;
     return run(emu, registers, budget);
 }
