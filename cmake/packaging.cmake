@@ -17,6 +17,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs load the x86 emulator only when a ROM call must be emulated
+# (dlopen), so the library scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libx86emu3)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS seabios)
 set(CPACK_GENERATOR DEB)
 include(CPack)
