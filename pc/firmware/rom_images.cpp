@@ -17,22 +17,16 @@ constexpr uint32_t system_rom_size = 0x20000;                                  /
 constexpr uint32_t system_rom_start = memory_size - system_rom_size;           // E0000h
 constexpr uint32_t video_rom_room = system_rom_start - rom_area_start;
 
-enum class FilePart { Start, End };
-
 // Lays at most `limit` bytes from the start or the end of the image file
-// at `path` so that they begin at `address` (FilePart::Start) or end at
-// `address` (FilePart::End); returns how many were laid, 0 when the file
-// cannot be read. The file is read, not mapped: one that shrinks
-// meanwhile gives fewer bytes instead of a fault on a page gone.
-uint32_t lay_image(const std::string& path, uint32_t limit, FilePart part, uint32_t address) {
-    // The end of a file larger than the room: read it whole, up to the MiB.
-    const RegularFileRead image = read_regular_file(path, part == FilePart::Start ? limit : memory_size);
-    if (!image.problem.empty()) return 0;
-    const auto size = uint32_t(std::min<size_t>(image.bytes.size(), limit));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(image.bytes.data());
-    if (part == FilePart::Start) load_bytes(address, {bytes, size});
-    else load_bytes(address - size, {bytes + image.bytes.size() - size, size});
-    return size;
+// at `path` so that they begin at `address` (FileEnd::Start) or end at
+// `address` (FileEnd::End); returns how many were laid, 0 when the file
+// cannot be read or shrank meanwhile. The file is read, not mapped, and
+// read straight into the machine's memory: both areas lie inside the
+// first MiB, so no wrap can split them.
+uint32_t lay_image(const std::string& path, uint32_t limit, FileEnd end, uint32_t address) {
+    const uint32_t start = end == FileEnd::Start ? address : address - limit;
+    auto* room = reinterpret_cast<char*>(raw_memory() + start);
+    return uint32_t(read_regular_file_into(path, {room, limit}, end).size);
 }
 
 // [start, end) holds no image: it reads FFh.
@@ -58,13 +52,13 @@ void map_rom_images(const std::string& video_path, const std::string& system_pat
     // A video ROM starts at C0000h; an image too large for the room below
     // the system firmware is cut at its end rather than laid over it.
     const uint32_t video_size =
-        lay_image(video_path, video_rom_room, FilePart::Start, rom_area_start);
+        lay_image(video_path, video_rom_room, FileEnd::Start, rom_area_start);
     fill_empty_socket(rom_area_start + video_size, system_rom_start);
 
     // The system firmware ends at the top of the first MiB, its reset
     // vector at FFFF0h.
     const uint32_t system_size =
-        lay_image(system_path, system_rom_size, FilePart::End, memory_size);
+        lay_image(system_path, system_rom_size, FileEnd::End, memory_size);
     fill_empty_socket(system_rom_start, memory_size - system_size);
 
     protect_rom(rom_area_start, memory_size - rom_area_start, true);

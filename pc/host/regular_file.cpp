@@ -34,35 +34,83 @@ ssize_t read_some(int descriptor, char* into, size_t size) {
 
 // Closes the descriptor however the read ends.
 struct OpenFile {
-    int descriptor;
+    int descriptor = -1;
+    OpenFile() = default;
+    OpenFile(OpenFile&& other) noexcept : descriptor(other.descriptor) { other.descriptor = -1; }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile() {
         if (descriptor >= 0) close(descriptor);
     }
 };
 
+// Opens `path` if it is a regular file; else `problem` says why not.
+struct RegularFileOpen {
+    OpenFile file;
+    off_t size = 0;
+    std::string problem;
+};
+
+RegularFileOpen open_regular_file(const std::string& path) {
+    RegularFileOpen open_file;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    open_file.file.descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (open_file.file.descriptor < 0) {
+        open_file.problem = system_reason(errno);
+        return open_file;
+    }
+    struct stat status {};
+    if (fstat(open_file.file.descriptor, &status) != 0) {
+        open_file.problem = system_reason(errno);
+        return open_file;
+    }
+    if (!S_ISREG(status.st_mode)) open_file.problem = kind_refused(status.st_mode);
+    open_file.size = status.st_size;
+    return open_file;
+}
+
 }  // namespace
+
+RegularFileLaid read_regular_file_into(const std::string& path, std::span<char> into, FileEnd end) {
+    RegularFileLaid laid;
+    const RegularFileOpen open_file = open_regular_file(path);
+    if (!open_file.problem.empty()) {
+        laid.problem = open_file.problem;
+        return laid;
+    }
+    const size_t wanted = std::min<size_t>(into.size(), size_t(open_file.size));
+    const off_t from = end == FileEnd::Start ? 0 : open_file.size - off_t(wanted);
+    char* const place = end == FileEnd::Start ? into.data() : into.data() + into.size() - wanted;
+    size_t filled = 0;
+    while (filled < wanted) {
+        const ssize_t got = pread(open_file.file.descriptor, place + filled, wanted - filled, from + off_t(filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            laid.problem = system_reason(errno);
+            return laid;
+        }
+        if (got == 0) {
+            laid.problem = "shrank while it was read";
+            return laid;
+        }
+        filled += size_t(got);
+    }
+    laid.size = filled;
+    return laid;
+}
 
 RegularFileRead read_regular_file(const std::string& path, size_t limit) {
     RegularFileRead read;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const OpenFile file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.descriptor < 0) {
-        read.problem = system_reason(errno);
+    const RegularFileOpen open_file = open_regular_file(path);
+    if (!open_file.problem.empty()) {
+        read.problem = open_file.problem;
         return read;
     }
-    struct stat status {};
-    if (fstat(file.descriptor, &status) != 0) {
-        read.problem = system_reason(errno);
-        return read;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        read.problem = kind_refused(status.st_mode);
-        return read;
-    }
+    const OpenFile& file = open_file.file;
     // Read straight into the result, sized from the file's length, so each
     // of its pages is touched once. A file that shrinks meanwhile gives
     // fewer bytes; one that grows is read on in small steps.
-    read.bytes.resize(std::min<size_t>(limit, size_t(status.st_size)));
+    read.bytes.resize(std::min<size_t>(limit, size_t(open_file.size)));
     size_t filled = 0;
     ssize_t got = 1;
     while (filled < read.bytes.size() &&

@@ -5,6 +5,7 @@
 // file is opened without waiting for a writer, and what it is is asked of
 // the open file, not of the path again.
 #include <cstddef>
+#include <span>
 #include <string>
 
 namespace pc {
@@ -15,5 +16,18 @@ struct RegularFileRead {
 };
 
 RegularFileRead read_regular_file(const std::string& path, size_t limit);
+
+// Reads the first `into.size()` bytes of the file (FileEnd::Start), or its
+// last ones (FileEnd::End), straight into `into`, which a ROM image is laid
+// in: no buffer between the file and the machine's memory. `size` is how
+// many were read, at the start of `into` or ending at its end; 0 with a
+// problem when the file cannot be read, and also when it shrank while it
+// was read, so that no short image ends up in the wrong place.
+enum class FileEnd { Start, End };
+struct RegularFileLaid {
+    size_t size = 0;
+    std::string problem;
+};
+RegularFileLaid read_regular_file_into(const std::string& path, std::span<char> into, FileEnd end);
 
 }  // namespace pc
