@@ -1,8 +1,12 @@
 #include "pc/screen/display.hpp"
 
+#include <cerrno>
+#include <cstdio>
+
 #include <algorithm>
 
 #include "pc/layout.hpp"
+#include "pc/printable.hpp"
 #include "pc/screen/screen_snapshot.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -46,7 +50,12 @@ Display::~Display() {
     lines_.reset();
     presenter_.reset();
     terminal_.reset();
-    if (snapshot_path_) write_screen_snapshot(*snapshot_path_);
+    if (!snapshot_path_) return;
+    // The run itself is over and its exit status is its own; the user is
+    // told on standard error that the snapshot asked for is missing.
+    if (const std::string problem = write_screen_snapshot(*snapshot_path_); !problem.empty())
+        std::fprintf(stderr, "%s: %s: the screen snapshot %s\n", program_invocation_short_name,
+                     printable(*snapshot_path_).c_str(), problem.c_str());
 }
 
 void Display::before_scroll(uint8_t top, uint8_t bottom) {

@@ -1,6 +1,7 @@
 // The screen snapshot a description asks for, written at the end of a run.
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "pc/screen/cp437.hpp"
@@ -9,7 +10,7 @@
 
 namespace pc {
 
-void write_screen_snapshot(const std::string& path) {
+std::string write_screen_snapshot(const std::string& path) {
     const ScreenSize size = text_screen_size();
     uint8_t row = 0, column = 0;
     hardware_cursor(row, column);
@@ -30,8 +31,15 @@ void write_screen_snapshot(const std::string& path) {
     }
     nlohmann::json snapshot = {{"columns", size.columns}, {"rows", size.rows},
                                {"cursor", {row, column}}, {"lines", lines}, {"attributes", attributes}};
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << snapshot.dump(1) << "\n";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return std::string("cannot be written: ") + std::strerror(errno);
+    const std::string text = snapshot.dump(1) + "\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int write_error = errno;
+    // A full disk may show only when the buffered bytes go out at the close.
+    if (std::fclose(file) != 0 || !written)
+        return std::string("cannot be written: ") + std::strerror(written ? errno : write_error);
+    return {};
 }
 
 }  // namespace pc

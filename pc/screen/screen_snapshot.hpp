@@ -5,6 +5,7 @@
 namespace pc {
 
 // Writes size, cursor, lines and attributes of the screen to `path`.
-void write_screen_snapshot(const std::string& path);
+// Empty when written; else what went wrong ("cannot be written: <reason>").
+std::string write_screen_snapshot(const std::string& path);
 
 }  // namespace pc
