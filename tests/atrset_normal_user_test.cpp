@@ -45,7 +45,9 @@ protected:
     void SetUp() override {
         umask(022);
         root = make_temp_directory();
-        if (geteuid() == 0) ASSERT_EQ(chown(root.c_str(), test_user.uid, test_user.gid), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(root.c_str(), test_user.uid, test_user.gid), 0);
+        }
     }
 
     // A file of the user that runs the program.
@@ -53,7 +55,9 @@ protected:
         const std::string path = root + "/" + name;
         make_file(path, 5, mode);
         if (!value.empty()) set_dosattrib(path, value);
-        if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), test_user.uid, test_user.gid), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), test_user.uid, test_user.gid), 0);
+        }
     }
 
     ProgramRun run(const std::vector<std::string>& arguments) {

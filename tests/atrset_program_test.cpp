@@ -256,7 +256,7 @@ TEST_F(Atrset, FailedChangeStopsTheListing) {
 
 TEST_F(Atrset, ImmutableFileCannotBeChanged) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) make_file(at(name), 1);
-    if (!set_immutable(at("b.txt"), true)) GTEST_SKIP() << "the filesystem refuses the immutable flag here";
+    if (!set_immutable(at("b.txt"), true)) GTEST_SKIP() << immutable_refused_reason();
     immutable.push_back(at("b.txt"));
     const ProgramRun result = run({"*.txt", "/R+"});
     EXPECT_EQ(result.output,

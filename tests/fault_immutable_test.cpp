@@ -68,7 +68,7 @@ TEST_F(FaultImmutable, FilesBeforeChangeTheFailingOneAndThoseAfterStayAsTheyWere
         set_dosattrib(at("c.txt"), samba_v4("0x20", 0x20 | (start_mode == 0444 ? 1 : 0)));
         set_dosattrib(at("d.txt"), samba_v4("", 0x20 | (start_mode == 0444 ? 1 : 0)));
         set_dosattrib(at("e.txt"), std::string("0x20\0", 5));
-        if (!set_immutable(at("c.txt"), true)) GTEST_SKIP() << "the filesystem refuses the immutable flag here";
+        if (!set_immutable(at("c.txt"), true)) GTEST_SKIP() << immutable_refused_reason();
         immutable.push_back(at("c.txt"));
         const FileState c_before = state_of(at("c.txt")), d_before = state_of(at("d.txt")),
                         e_before = state_of(at("e.txt"));

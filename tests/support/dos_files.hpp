@@ -74,4 +74,11 @@ inline bool set_immutable(const std::string& path, bool on) {
     return done;
 }
 
+// Why set_immutable failed, for a test that skips on it: only the superuser
+// may set the flag, and not every filesystem keeps it.
+inline std::string immutable_refused_reason() {
+    return geteuid() != 0 ? "setting the immutable flag needs the superuser"
+                          : "the filesystem refuses the immutable flag here";
+}
+
 }  // namespace q7test
