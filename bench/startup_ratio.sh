@@ -9,8 +9,5 @@ set -eu
 build=$1; shift
 program=$1; shift
 set -- "$build/bin/$program" "$@"
-if [ -n "${Q7_MACHINE:-}" ]; then
-    exec "$build/bench/process_bench" --runs "${RUNS:-200}" --command-exit "${EXIT:-0}" --env "Q7_MACHINE=$Q7_MACHINE" \
-        "$build/bench/empty_program" -- "$@"
-fi
-exec "$build/bench/process_bench" --runs "${RUNS:-200}" --command-exit "${EXIT:-0}" --env "Q7_MACHINE=" "$build/bench/empty_program" -- "$@"
+exec "$build/bench/process_bench" --runs "${RUNS:-200}" --command-exit "${EXIT:-0}" --env "Q7_MACHINE=${Q7_MACHINE:-}" \
+    "$build/bench/empty_program" -- "$@"

@@ -57,15 +57,16 @@ bool handle_redirected(int16_t handle) {
 }
 
 void write_to_stream(std::string_view bytes) {
+    const DataBlock& buffer = layer().stream_buffer;
     while (!bytes.empty()) {
-        const uint16_t count = uint16_t(bytes.size() < layer().stream_buffer.size ? bytes.size() : layer().stream_buffer.size);
-        for (uint16_t i = 0; i < count; ++i) store_data_byte(layer().stream_buffer, i, static_cast<uint8_t>(bytes[i]));
+        const uint16_t count = uint16_t(bytes.size() < buffer.size ? bytes.size() : buffer.size);
+        for (uint16_t i = 0; i < count; ++i) store_data_byte(buffer, i, static_cast<uint8_t>(bytes[i]));
         RegisterSetEx request;
         request.ax = 0x4000;
         request.bx = 1;
         request.cx = int16_t(count);
         request.ds = segment_of_data;
-        request.dx = int16_t(layer().stream_buffer.offset);
+        request.dx = int16_t(buffer.offset);
         dos_call(request);  // a failed or short write is ignored
         bytes.remove_prefix(count);
     }
@@ -101,33 +102,37 @@ void use_screen() {
 }
 
 void new_line() {
-    if (layer().state.output_redirected) {
-        layer().stream_pending += "\r\n";
-        layer().state.stream_column = 1;
+    ConsoleLayer& console = layer();
+    ConsoleState& state = console.state;
+    if (state.output_redirected) {
+        console.stream_pending += "\r\n";
+        state.stream_column = 1;
         return;
     }
     use_screen();
-    layer().state.cursor_column = 1;
-    if (layer().state.cursor_row < layer().state.area_bottom) {
-        ++layer().state.cursor_row;
-    } else if (layer().state.cursor_row == layer().state.area_bottom) {
+    state.cursor_column = 1;
+    if (state.cursor_row < state.area_bottom) {
+        ++state.cursor_row;
+    } else if (state.cursor_row == state.area_bottom) {
         scroll_text_area();
     } else {
         scroll_text_area();
-        layer().state.cursor_row = layer().state.area_bottom;
+        state.cursor_row = state.area_bottom;
     }
 }
 
 void write_character(char byte) {
-    if (layer().state.output_redirected) {
-        layer().stream_pending.push_back(byte);
-        ++layer().state.stream_column;
+    ConsoleLayer& console = layer();
+    ConsoleState& state = console.state;
+    if (state.output_redirected) {
+        console.stream_pending.push_back(byte);
+        ++state.stream_column;
         return;
     }
     use_screen();
-    if (layer().state.cursor_column == layer().state.width + 1) new_line();
-    pc::dos::console_put_character(layer().state.cursor_row, layer().state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
-    ++layer().state.cursor_column;
+    if (state.cursor_column == state.width + 1) new_line();
+    pc::dos::console_put_character(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
+    ++state.cursor_column;
 }
 
 int current_column_index() {

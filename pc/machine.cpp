@@ -75,9 +75,6 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
         load_bytes(patch.address, patch.bytes);
         laid_ranges_.push_back({patch.address, uint32_t(patch.bytes.size())});
     }
-    // The laid bytes are not needed again; a memory image can be large.
-    description.memory.clear();
-    description_ = std::move(description);
 
     // A video ROM's start belongs right after the firmware's tables. It
     // waits for complete_power_on, or for the first look at what it writes,

@@ -104,7 +104,6 @@ private:
     std::unique_ptr<void, void (*)(void*)> program_state_{nullptr, nullptr};
     const std::type_info* program_state_type_ = nullptr;
     Memory memory_;  // made before and torn down after everything that uses it
-    MachineDescription description_;
     uint32_t program_data_used_;
     std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;

@@ -30,8 +30,7 @@ void teletype_line_feed(uint8_t& row, uint8_t rows) {
         ++row;
         return;
     }
-    display().before_scroll(1, rows);
-    scroll_up(1, rows, plain_attribute);
+    console_scroll_up(1, rows, plain_attribute);
 }
 
 }  // namespace

@@ -160,9 +160,7 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
             [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
             file.stored_value);
     }
-    const bool through_link = file.through_link;
     fill_from_stat(file, info, host_name);
-    file.through_link = through_link;
     fill_stored(file, error);
     return file;
 }

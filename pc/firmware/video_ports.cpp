@@ -195,7 +195,7 @@ uint32_t read_video_port(uint16_t port, unsigned bytes) {
     if (port == vbe_data_port || port == vbe_data_port_alias) return read_vbe_register() & all_ones;
     if (port == pci_address_port && bytes == 4) return ports().pci_address;
     if (port >= pci_data_first && port <= pci_data_last) return all_ones;  // no device
-    // The VGA registers are bytes: a wider access reads consecutive ports().
+    // The VGA registers are bytes: a wider access reads consecutive ports.
     uint32_t value = 0;
     for (unsigned i = 0; i < bytes; ++i) value |= uint32_t(read_vga_byte(uint16_t(port + i))) << (8 * i);
     return value;

@@ -62,7 +62,7 @@ inline pid_t start_atrset(const std::vector<std::string>& arguments, const std::
 inline int wait_for(pid_t child) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exit_code_of(status);
 }
 
 // Runs ATRSET to its end under `user` and gives what it printed.

@@ -204,7 +204,7 @@ int PtyTerminal::wait_for_exit(int timeout_ms) {
             // A slow terminal's answers still come after the program ended.
             while (pump(50) || !due_answers_.empty()) {
             }
-            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            exit_code_ = exit_code_of(status);
             return exit_code_;
         }
     }

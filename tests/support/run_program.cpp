@@ -151,9 +151,30 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     drain(out_pipe[0], err_pipe[0], in_pipe[1], options.input, run);
     int status = 0;
     waitpid(child, &status, 0);
-    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) run.exit_code = 128 + WTERMSIG(status);
+    run.exit_code = exit_code_of(status);
     return run;
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+ProgramRun run_shell(const std::string& command) {
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
+    run.exit_code = exit_code_of(pclose(pipe));
+    return run;
+}
+
+int exit_code_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
 }
 
 }  // namespace q7test

@@ -28,6 +28,16 @@ struct RunOptions {
     std::string description_path;      // without description_json: Q7_MACHINE names this path as it stands
 };
 
+// `text` in single quotes for the shell, its own single quotes escaped.
+std::string shell_quoted(const std::string& text);
+
+// Runs `command` through the shell and collects its standard output.
+ProgramRun run_shell(const std::string& command);
+
+// The exit code a wait status holds, or 128 + the signal that ended the
+// process, as a shell reports it.
+int exit_code_of(int wait_status);
+
 // `program` is the name of a built program ("rtcday"). Standard output and
 // error are pipes; the child has no controlling terminal.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,

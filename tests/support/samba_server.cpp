@@ -75,12 +75,6 @@ std::string last_lines(const std::string& text, size_t count) {
     return text.substr(at);
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::string user_name() {
     const passwd* entry = getpwuid(geteuid());
     return entry ? entry->pw_name : std::to_string(geteuid());
@@ -206,21 +200,13 @@ void SambaServer::stop() {
     server = -1;
 }
 
-SambaServer::ClientRun SambaServer::client(const std::string& commands) const {
-    ClientRun run;
-    if (server < 0) return run;
+ProgramRun SambaServer::client(const std::string& commands) const {
+    if (server < 0) return {};
     const std::string command = "timeout -k 5 " + std::to_string(client_limit_seconds) + " " +
-                                quoted(smbclient_program()) + " -s " + quoted(configuration) + " -p " +
-                                std::to_string(port) + " -N //127.0.0.1/share -c " + quoted(commands) +
+                                shell_quoted(smbclient_program()) + " -s " + shell_quoted(configuration) + " -p " +
+                                std::to_string(port) + " -N //127.0.0.1/share -c " + shell_quoted(commands) +
                                 " 2>&1 < /dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return run_shell(command);
 }
 
 std::vector<int> allinfo_attributes(const std::string& allinfo_output) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.hpp"
+
 namespace q7test {
 
 class SambaServer {
@@ -23,13 +25,9 @@ public:
     // The shared directory on the host.
     const std::string& share() const { return share_directory; }
 
-    struct ClientRun {
-        int exit_code = -1;
-        std::string output;  // standard output and error together
-    };
     // smbclient against the share with `commands` (separated by ";"), as
-    // a guest, bounded in time.
-    ClientRun client(const std::string& commands) const;
+    // a guest, bounded in time; its standard output and error together.
+    ProgramRun client(const std::string& commands) const;
 
 private:
     bool start_on(int port, std::string& why);

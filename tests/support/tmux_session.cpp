@@ -8,27 +8,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/run_program.hpp"
+
 namespace q7test {
 
-namespace {
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string run(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-        pclose(pipe);
-    }
-    return output;
-}
-
-}  // namespace
 
 bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
@@ -37,7 +20,7 @@ TmuxSession::TmuxSession(int rows, int columns) {
     const std::string shell = "env -u Q7_MACHINE PATH=" + std::string(Q7_BIN_DIR) +
                               ":/usr/bin:/bin PS1='$ ' bash --norc --noprofile -i";
     tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         quoted(shell));
+         shell_quoted(shell));
     tmux("set-option -g history-limit 5000");
     wait_for("$");
 }
@@ -45,11 +28,11 @@ TmuxSession::TmuxSession(int rows, int columns) {
 TmuxSession::~TmuxSession() { tmux("kill-server"); }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-    return run("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    return run_shell("tmux -L " + socket_ + " " + arguments + " 2>/dev/null").output;
 }
 
 void TmuxSession::type(const std::string& keys, bool enter) {
-    tmux("send-keys -l " + quoted(keys));
+    tmux("send-keys -l " + shell_quoted(keys));
     if (enter) tmux("send-keys Enter");
 }
 
