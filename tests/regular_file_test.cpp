@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/host/regular_file.hpp"
+#include "pc/base/regular_file.hpp"
 #include "support/run_program.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
-#include "pc/host/regular_file.hpp"
+#include "pc/base/regular_file.hpp"
 #include "pc/memory.hpp"
 #include "pc/printable.hpp"
 #include "pc/screen/cp437.hpp"

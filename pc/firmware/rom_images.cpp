@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "pc/host/regular_file.hpp"
+#include "pc/base/regular_file.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
 

@@ -1,4 +1,8 @@
 #pragma once
+// pc/base: the floor under every other part of the stand-in (the
+// description reader, the firmware, DOS, the screen); it includes nothing
+// else of pc/.
+//
 // Reading a file that a machine description names (the description
 // itself, a memory image, a ROM image): only a regular file is read. A
 // directory, FIFO, device or socket is refused at once as what it is: the

@@ -1,4 +1,4 @@
-#include "pc/host/regular_file.hpp"
+#include "pc/base/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
