@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/dos/dosattrib_value.hpp"
+#include "support/samba_records.hpp"
 
 using pc::dos::DosattribValue;
 using pc::dos::dosattrib_text;
@@ -18,57 +19,29 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-void put16(Bytes& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-    put16(b, uint16_t(v));
-    put16(b, uint16_t(v >> 16));
-}
-void put64(Bytes& b, uint64_t v) {
-    put32(b, uint32_t(v));
-    put32(b, uint32_t(v >> 32));
-}
-void align(Bytes& b, size_t to) {
-    while (b.size() % to) b.push_back(0);
+Bytes samba_record(uint16_t version, uint32_t attributes, const std::string& hex_text, uint32_t valid = 0x11) {
+    return bytes_of(q7test::samba_record(version, attributes, hex_text, valid));
 }
 
-// A binary record as Samba writes it: the hex text with its NUL, aligned
-// to 2; the version, the union's copy of it, aligned to 4; the fields.
-Bytes samba_record(uint16_t version, uint32_t attributes, const std::string& hex_text, uint32_t valid = 0x11) {
-    Bytes b = bytes_of(hex_text);
-    b.push_back(0);
-    align(b, 2);
-    put16(b, version);
-    put16(b, version);
-    align(b, 4);
-    put32(b, valid);
-    put32(b, attributes);
-    if (version == 3) {
-        put32(b, 0x55);                   // ea size
-        put64(b, 0x1122334455667788ull);  // size
-        put64(b, 0x99AABBCCDDEEFF00ull);  // allocation size
-        put64(b, 0x01D4820E3EFDC7B0ull);  // create time
-        put64(b, 0x01D4820E3EFDC7B1ull);  // change time
-    } else if (version == 4) {
-        put64(b, 0x01D4820E3EFDC7B2ull);  // itime
-        put64(b, 0x01D4820E3EFDC7B3ull);  // create time
-    } else {
-        put64(b, 0x01D4820E3EFDC7B4ull);  // create time
-    }
-    return b;
+Bytes with_version(Bytes record, uint16_t version) {
+    record[6] = record[8] = uint8_t(version);
+    record[7] = record[9] = uint8_t(version >> 8);
+    return record;
 }
 
 }  // namespace
 
+// Read as Samba reads the text: blanks before and after, no "0x", more
+// leading zeros, a NUL at the end or none.
 TEST(DosattribValue, TextForms) {
     const struct {
         std::string value;
         uint32_t attributes;
     } cases[] = {
-        {"0x22", 0x22}, {std::string("0x22\0", 5), 0x22}, {"0x0", 0}, {"0X1", 1}, {"0x2020", 0x2020},
-        {"0xAbC", 0xABC}, {"0xffffffff", 0xFFFFFFFF},
+        {"0x22", 0x22},       {std::string("0x22\0", 5), 0x22}, {"0x0", 0},         {"0X1", 1},
+        {"0x2020", 0x2020},   {"0xAbC", 0xABC},                 {"0xffffffff", 0xFFFFFFFF},
+        {" 0x22", 0x22},      {"0x22 ", 0x22},                  {"22", 0x22},       {"0x000000022", 0x22},
+        {"\t0x22\n", 0x22},   {"0x22 and more", 0x22},          {"+22", 0x22},      {"0x0000000000000026", 0x26},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_dosattrib(bytes_of(c.value));
@@ -76,8 +49,7 @@ TEST(DosattribValue, TextForms) {
         EXPECT_EQ(parsed->form, DosattribValue::Form::Text);
         EXPECT_EQ(parsed->attributes, c.attributes) << c.value;
     }
-    for (const std::string bad : {"", "0x", "22", "0x2g", "0x123456789", "x22", " 0x22", "0x22 "})
-        EXPECT_FALSE(parse_dosattrib(bytes_of(bad))) << bad;
+    for (const std::string bad : {"", " ", "x22", "zz", "g0x22"}) EXPECT_FALSE(parse_dosattrib(bytes_of(bad))) << bad;
 }
 
 // Written as Samba and Wine write it: "0x", lower-case hex digits, no
@@ -96,8 +68,8 @@ TEST(DosattribValue, TextWritten) {
 }
 
 TEST(DosattribValue, SambaBinaryVersionsFindTheAttributeWord) {
-    for (const uint16_t version : {3, 4, 5}) {
-        for (const std::string text : {"0x20", "0x2020", ""}) {
+    for (const uint16_t version : {1, 2, 3, 4, 5}) {
+        for (const std::string text : {"0x20", "0x2020", "", "not a number"}) {
             const Bytes record = samba_record(version, 0x2021, text);
             const auto parsed = parse_dosattrib(record);
             ASSERT_TRUE(parsed) << version << " '" << text << "'";
@@ -106,30 +78,32 @@ TEST(DosattribValue, SambaBinaryVersionsFindTheAttributeWord) {
             EXPECT_EQ(parsed->attributes, 0x2021u);
         }
     }
-    // The attribute word not marked valid: the hex text says.
-    const auto from_text = parse_dosattrib(samba_record(3, 0x99, "0x22", 0x10));
-    ASSERT_TRUE(from_text);
-    EXPECT_EQ(from_text->attributes, 0x22u);
+    // The word counts even where it is not marked valid, as Samba reads it.
+    const auto unmarked = parse_dosattrib(samba_record(3, 0x99, "0x22", 0x10));
+    ASSERT_TRUE(unmarked);
+    EXPECT_EQ(unmarked->attributes, 0x99u);
+    // Version 2's name may be cut off at the value's end.
+    Bytes nameless = samba_record(2, 0x23, "0x23");
+    nameless.resize(nameless.size() - 5);
+    ASSERT_TRUE(parse_dosattrib(nameless));
+    EXPECT_EQ(parse_dosattrib(nameless)->attributes, 0x23u);
 }
 
 TEST(DosattribValue, UnknownOrDamagedRecordsAreNotUnderstood) {
     Bytes cut = samba_record(3, 0x20, "0x20");
     cut.resize(cut.size() - 1);
+    Bytes cut_one = samba_record(1, 0x20, "0x20");
+    cut_one.resize(cut_one.size() - 1);
     Bytes mismatched = samba_record(4, 0x20, "0x20");
     mismatched[8] = 5;  // the union's copy of the version
-    Bytes garbage_text = samba_record(5, 0x20, "zz");
-    const Bytes unknown_versions[] = {samba_record(3, 0x20, "0x20"), samba_record(3, 0x20, "0x20")};
-    Bytes version_one = unknown_versions[0];
-    version_one[6] = version_one[8] = 1;
-    Bytes version_six = unknown_versions[1];
-    version_six[6] = version_six[8] = 6;
-    for (const Bytes& bad : {cut, mismatched, garbage_text, version_one, version_six,
-                             samba_record(3, 0x20, "", 0x10), bytes_of(std::string("0x22\0\0", 6))})
+    for (const Bytes& bad : {cut, cut_one, mismatched, with_version(samba_record(5, 0x20, "0x20"), 0),
+                             with_version(samba_record(3, 0x20, "0x20"), 6),
+                             with_version(samba_record(3, 0x20, "0x20"), 0xFFFF), bytes_of(std::string("0x22\0\0", 6))})
         EXPECT_FALSE(parse_dosattrib(bad));
 }
 
 TEST(DosattribValue, BinaryUpdateKeepsEveryOtherField) {
-    for (const uint16_t version : {3, 4, 5}) {
+    for (const uint16_t version : {1, 2, 3, 4, 5}) {
         const Bytes old = samba_record(version, 0x2020, "0x2020");
         const auto parsed = parse_dosattrib(old);
         ASSERT_TRUE(parsed);
@@ -144,6 +118,9 @@ TEST(DosattribValue, BinaryUpdateKeepsEveryOtherField) {
         const auto reparsed = parse_dosattrib(shorter);
         ASSERT_TRUE(reparsed);
         EXPECT_EQ(reparsed->attributes, 0x1u);
+        // A text that is no number stays as it was.
+        const Bytes odd = samba_record(version, 0x20, "odd");
+        EXPECT_EQ(dosattrib_with_attributes(odd, *parse_dosattrib(odd), 0x22), samba_record(version, 0x22, "odd"));
     }
     // An empty hex text stays empty.
     const Bytes quiet = samba_record(4, 0x20, "");
@@ -152,4 +129,13 @@ TEST(DosattribValue, BinaryUpdateKeepsEveryOtherField) {
     const Bytes unmarked = samba_record(3, 0, "0x20", 0x10);
     EXPECT_EQ(dosattrib_with_attributes(unmarked, *parse_dosattrib(unmarked), 0x21),
               samba_record(3, 0x21, "0x21", 0x11));
+}
+
+// A text is written back as text, in the form Samba and Wine write.
+TEST(DosattribValue, TextStaysText) {
+    for (const std::string text : {" 0x22", "0x22 ", "22", "0x000000022", "0x22"}) {
+        const auto parsed = parse_dosattrib(bytes_of(text));
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(dosattrib_with_attributes(bytes_of(text), *parsed, 0x23), bytes_of("0x23")) << text;
+    }
 }

@@ -15,6 +15,7 @@
 #include "pc/dos/dosattrib_value.hpp"
 #include "support/dos_files.hpp"
 #include "support/run_program.hpp"
+#include "support/samba_records.hpp"
 #include "support/samba_server.hpp"
 
 using namespace q7test;
@@ -225,4 +226,101 @@ TEST_F(SambaInterop, FileWithoutRecordIsArchiveToAtrsetAndPlainToSamba) {
     const auto written = parsed(dosattrib_of(at("plain.txt")));
     ASSERT_TRUE(written && written->form == pc::dos::DosattribValue::Form::Text);
     EXPECT_EQ(samba_attributes({"plain.txt"}).at("plain.txt"), hidden | archive);
+}
+
+namespace {
+
+// A user.DOSATTRIB value on the host and the attribute word Samba reads
+// from it.
+struct StoredValue {
+    const char* file;
+    std::string value;
+    int word;
+};
+
+std::vector<StoredValue> values_samba_reads() {
+    return {
+        {"blank1.txt", " 0x22", hidden | archive},
+        {"blank2.txt", "0x22 ", hidden | archive},
+        {"noprefix.txt", "22", hidden | archive},
+        {"zeros.txt", "0x000000022", hidden | archive},
+        {"withnul.txt", std::string("0x23\0", 5), read_only | hidden | archive},
+        {"version1.txt", samba_record(1, hidden | archive, "0x22"), hidden | archive},
+        {"version2.txt", samba_record(2, system_file | archive, "0x24"), system_file | archive},
+        {"version3.txt", samba_record(3, read_only | archive, "0x21"), read_only | archive},
+        {"version4.txt", samba_record(4, hidden, ""), hidden},
+        {"unmarked.txt", samba_record(3, hidden | archive, "0x20", 0x10), hidden | archive},
+        {"oddtext.txt", samba_record(5, system_file, "odd"), system_file},
+    };
+}
+
+}  // namespace
+
+// Every value Samba reads, ATRSET reads the same way; a change keeps the
+// value's form (a text stays a text, a record is updated in place), and
+// Samba reads what ATRSET wrote.
+TEST_F(SambaInterop, ValuesSambaReadsAreReadAndRewrittenInTheirForm) {
+    std::vector<std::string> names;
+    for (const StoredValue& v : values_samba_reads()) {
+        make_file(at(v.file), 4);
+        set_dosattrib(at(v.file), v.value);
+        names.push_back(v.file);
+    }
+    const auto seen = samba_attributes(names);
+    const ProgramRun listing = atrset({"*.*"});
+    const auto listed = listed_files(listing.output);
+    for (const StoredValue& v : values_samba_reads()) {
+        SCOPED_TRACE(v.file);
+        EXPECT_EQ(seen.at(v.file), v.word);
+        EXPECT_EQ(listed.at(upper(v.file)).previous, atrset_letters(v.word)) << listing.output;
+    }
+
+    const ProgramRun change = atrset({"*.*", "/S+"});
+    ASSERT_EQ(change.exit_code, 0) << change.errors;
+    const auto changed = listed_files(change.output);
+    const auto seen_after = samba_attributes(names);
+    for (const StoredValue& v : values_samba_reads()) {
+        SCOPED_TRACE(v.file);
+        const int wanted = v.word | system_file;
+        EXPECT_EQ(changed.at(upper(v.file)).next, atrset_letters(wanted)) << change.output;
+        EXPECT_EQ(seen_after.at(v.file), wanted);
+        const auto before = parsed(v.value);
+        const auto after_value = dosattrib_of(at(v.file));
+        const auto after = parsed(after_value);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(after->form, before->form);
+        if (before->form == pc::dos::DosattribValue::Form::Binary) {
+            EXPECT_EQ(after->version, before->version);
+            EXPECT_EQ(after_value->substr(after->attribute_offset + 4), v.value.substr(before->attribute_offset + 4));
+        }
+    }
+}
+
+// A value that Samba cannot read either is left as it is.
+TEST_F(SambaInterop, ValueNeitherReadsIsLeftAlone) {
+    make_file(at("odd.txt"), 4);
+    set_dosattrib(at("odd.txt"), "zz");
+    const ProgramRun change = atrset({"odd.txt", "/H+"});
+    EXPECT_NE(change.output.find("Attribute can not be changed"), std::string::npos) << change.output;
+    EXPECT_EQ(dosattrib_of(at("odd.txt")), "zz");
+}
+
+// Samba's default "map readonly = no" keeps a client's read-only flag in
+// its record alone. A change of another attribute leaves it so: the mode
+// keeps its write bits, and Samba clients can still change the file.
+// Disabled until a change that names no R leaves the mode as it is.
+TEST_F(SambaInterop, DISABLED_ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherChange) {
+    const auto put = samba.client("put " + local_file() + " kept.txt;setmode kept.txt +ra");
+    ASSERT_EQ(put.exit_code, 0) << put.output;
+    ASSERT_EQ(file_mode(at("kept.txt")) & 0222, 0200u) << "Samba changed the mode";
+    const mode_t mode_before = file_mode(at("kept.txt"));
+
+    const ProgramRun change = atrset({"kept.txt", "/H+"});
+    EXPECT_EQ(listed_files(change.output)["KEPT.TXT"].next, "RHA") << change.output;
+    EXPECT_EQ(file_mode(at("kept.txt")), mode_before);
+    EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), read_only | hidden | archive);
+
+    const auto clear = samba.client("setmode kept.txt -r");
+    EXPECT_EQ(clear.output.find("NT_STATUS_"), std::string::npos) << clear.output;
+    EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), hidden | archive);
 }

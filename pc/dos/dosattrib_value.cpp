@@ -7,8 +7,8 @@ namespace pc::dos {
 
 namespace {
 
-// Bit 0 of the binary record's valid-fields word: the attribute word holds
-// a value.
+// Bit 0 of the valid-fields word of versions 3 to 5: the attribute word
+// holds a value. Samba reads the word whether or not the bit is set.
 constexpr uint32_t attribute_word_valid = 0x00000001;
 
 size_t align(size_t offset, size_t to) { return (offset + to - 1) / to * to; }
@@ -23,59 +23,69 @@ void write32(std::vector<uint8_t>& v, size_t at, uint32_t value) {
     for (size_t i = 0; i < 4; ++i) v[at + i] = uint8_t(value >> (8 * i));
 }
 
-// "0x" and 1 to 8 hex digits.
-std::optional<uint32_t> parse_hex_text(std::span<const uint8_t> text) {
-    if (text.size() < 3 || text.size() > 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
-        return std::nullopt;
-    uint32_t value = 0;
-    for (size_t i = 2; i < text.size(); ++i) {
-        const uint8_t c = text[i];
-        uint32_t digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
-        value = value << 4 | digit;
-    }
-    return value;
+size_t text_end(std::span<const uint8_t> value) {
+    size_t nul = 0;
+    while (nul < value.size() && value[nul] != 0) ++nul;
+    return nul;
 }
+
+// The text as Samba reads it: the C library's "%x" conversion, which
+// skips white space, takes a sign and an optional "0x", reads hex digits
+// as far as they go and ignores what follows; the number is kept to 32
+// bits. Empty where the conversion finds no number.
+std::optional<uint32_t> parse_hex_text(std::span<const uint8_t> text) {
+    const std::string copy(text.begin(), text.end());
+    unsigned int value = 0;
+    if (std::sscanf(copy.c_str(), "%x", &value) != 1) return std::nullopt;
+    return uint32_t(value);
+}
+
+struct Layout {
+    size_t attribute_at;  // from the start of the fields
+    size_t fixed_size;    // the fields' bytes that must be there
+};
+
+// The fields of each version, four-byte aligned: 1 attribute word, EA
+// size, sizes and times; 2 flags, attribute word, EA size, sizes, three
+// times and a name (a NUL-ended text, possibly cut off at the value's
+// end); 3 valid fields, attribute word, EA size, sizes and times; 4 valid
+// fields, attribute word, two times; 5 valid fields, attribute word, the
+// creation time.
+std::optional<Layout> layout_of(uint16_t version) {
+    switch (version) {
+        case 1: return Layout{0, 4 + 4 + 8 + 8 + 8 + 8};
+        case 2: return Layout{4, 4 + 4 + 4 + 8 + 8 + 8 + 8 + 8};
+        case 3: return Layout{4, 4 + 4 + 4 + 8 + 8 + 8 + 8};
+        case 4: return Layout{4, 4 + 4 + 8 + 8};
+        case 5: return Layout{4, 4 + 4 + 8};
+        default: return std::nullopt;
+    }
+}
+
+bool has_valid_fields(uint16_t version) { return version >= 3; }
 
 std::optional<DosattribValue> parse_binary(std::span<const uint8_t> value, size_t nul) {
     const size_t version_offset = align(nul + 1, 2);
     if (version_offset + 4 > value.size()) return std::nullopt;
     const uint16_t version = read16(value, version_offset);
     if (read16(value, version_offset + 2) != version) return std::nullopt;
-    size_t fields_size = 0;
-    switch (version) {
-        case 3: fields_size = 4 + 4 + 4 + 8 + 8 + 8 + 8; break;  // flags, attrib, ea size, sizes, times
-        case 4: fields_size = 4 + 4 + 8 + 8; break;              // flags, attrib, two times
-        case 5: fields_size = 4 + 4 + 8; break;                  // flags, attrib, create time
-        default: return std::nullopt;
-    }
+    const std::optional<Layout> layout = layout_of(version);
+    if (!layout) return std::nullopt;
     const size_t fields_offset = align(version_offset + 4, 4);
-    if (fields_offset + fields_size > value.size()) return std::nullopt;
+    if (fields_offset + layout->fixed_size > value.size()) return std::nullopt;
 
     DosattribValue parsed;
     parsed.form = DosattribValue::Form::Binary;
     parsed.version = version;
-    parsed.attribute_offset = fields_offset + 4;
-    if (read32(value, fields_offset) & attribute_word_valid) {
-        parsed.attributes = read32(value, parsed.attribute_offset);
-    } else {
-        // The word is not marked valid: only the leading text can say.
-        const std::optional<uint32_t> from_text = parse_hex_text(value.subspan(0, nul));
-        if (!from_text) return std::nullopt;
-        parsed.attributes = *from_text;
-    }
-    if (nul > 0 && !parse_hex_text(value.subspan(0, nul))) return std::nullopt;
+    parsed.attribute_offset = fields_offset + layout->attribute_at;
+    parsed.attributes = read32(value, parsed.attribute_offset);
     return parsed;
 }
 
 }  // namespace
 
 std::optional<DosattribValue> parse_dosattrib(std::span<const uint8_t> value) {
-    size_t nul = 0;
-    while (nul < value.size() && value[nul] != 0) ++nul;
+    const size_t nul = text_end(value);
     if (nul + 1 < value.size()) return parse_binary(value, nul);
     const std::optional<uint32_t> attributes = parse_hex_text(value.subspan(0, nul));
     if (!attributes) return std::nullopt;
@@ -95,20 +105,22 @@ std::vector<uint8_t> dosattrib_with_attributes(std::span<const uint8_t> old_valu
                                                const DosattribValue& parsed, uint32_t attributes) {
     if (parsed.form == DosattribValue::Form::Text) return dosattrib_text(attributes);
 
-    size_t old_nul = 0;
-    while (old_value[old_nul] != 0) ++old_nul;
+    const size_t old_nul = text_end(old_value);
     const size_t old_version_offset = align(old_nul + 1, 2);
     const size_t old_fields_offset = align(old_version_offset + 4, 4);
+    const std::span<const uint8_t> old_text = old_value.subspan(0, old_nul);
 
     std::vector<uint8_t> out;
-    if (old_nul > 0) out = dosattrib_text(attributes);
+    if (old_nul > 0 && parse_hex_text(old_text)) out = dosattrib_text(attributes);
+    else out.assign(old_text.begin(), old_text.end());
     out.push_back(0);
     out.resize(align(out.size(), 2), 0);
     out.insert(out.end(), old_value.begin() + old_version_offset, old_value.begin() + old_version_offset + 4);
     out.resize(align(out.size(), 4), 0);
     const size_t new_fields_offset = out.size();
     out.insert(out.end(), old_value.begin() + old_fields_offset, old_value.end());
-    write32(out, new_fields_offset, read32(old_value, old_fields_offset) | attribute_word_valid);
+    if (has_valid_fields(parsed.version))
+        write32(out, new_fields_offset, read32(old_value, old_fields_offset) | attribute_word_valid);
     write32(out, new_fields_offset + (parsed.attribute_offset - old_fields_offset), attributes);
     return out;
 }

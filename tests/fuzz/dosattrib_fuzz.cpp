@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -47,21 +48,30 @@ void check_rewritten(std::span<const uint8_t> value, const DosattribValue& parse
         return;
     }
     check(back->version == parsed.version);
-    // The record's leading hex text follows the word, unless it was empty.
-    if (!value.empty() && value[0] != 0) {
+    // The record's leading text follows the word where it is a number
+    // (Samba's reading of a text); empty or any other text stays as it was.
+    size_t nul = 0;
+    while (value[nul] != 0) ++nul;
+    const std::string old_text(value.begin(), value.begin() + nul);
+    unsigned int number = 0;
+    if (nul > 0 && std::sscanf(old_text.c_str(), "%x", &number) == 1) {
         std::vector<uint8_t> text = expected_text(attributes);
         text.push_back(0);
         check(written.size() >= text.size() && std::equal(text.begin(), text.end(), written.begin()));
     } else {
-        check(!written.empty() && written[0] == 0);
+        check(written.size() > nul && std::equal(value.begin(), value.begin() + nul + 1, written.begin()));
     }
     // Everything behind the attribute word is carried over unchanged.
     const size_t old_tail = parsed.attribute_offset + 4, new_tail = back->attribute_offset + 4;
     check(written.size() - new_tail == value.size() - old_tail);
     for (size_t i = 0; i < value.size() - old_tail; ++i) check(written[new_tail + i] == value[old_tail + i]);
-    // So are the valid-fields word's other bits.
+    // So is everything between the version and the word, but for the
+    // valid-fields bit of the word (versions 3 to 5).
     const std::vector<uint8_t> old(value.begin(), value.end());
-    check((read32(written, back->attribute_offset - 4) | 1) == (read32(old, parsed.attribute_offset - 4) | 1));
+    if (parsed.version >= 3)
+        check((read32(written, back->attribute_offset - 4) | 1) == (read32(old, parsed.attribute_offset - 4) | 1));
+    else if (parsed.version == 2)
+        check(read32(written, back->attribute_offset - 4) == read32(old, parsed.attribute_offset - 4));
     // Writing the same word again changes nothing more.
     check(pc::dos::dosattrib_with_attributes(written, *back, attributes) == written);
 }
@@ -73,10 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<DosattribValue> parsed = pc::dos::parse_dosattrib(value);
     if (!parsed) return 0;
     if (parsed->form == DosattribValue::Form::Binary) {
-        check(parsed->version >= 3 && parsed->version <= 5);
+        check(parsed->version >= 1 && parsed->version <= 5);
         check(parsed->attribute_offset >= 4 && parsed->attribute_offset + 4 <= size);
-    } else {
-        check(size >= 3 && size <= 11);
     }
     // The text form reads back as itself.
     check(pc::dos::dosattrib_text(parsed->attributes) == expected_text(parsed->attributes));
