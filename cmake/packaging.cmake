@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs load the x86 emulator only when a ROM call must be emulated
-# (dlopen), so the library scan does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libx86emu3)
+# and terminfo only for a terminal to draw on (dlopen), so the library
+# scan sees neither.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx86emu3, libtinfo6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS seabios)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -11,7 +11,7 @@ package=$(ls -t "$build"/q7-utilities_*.deb | head -1)
 echo "package: $package"
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-for needed in libc6 libx86emu3; do
+for needed in libc6 libtinfo6 libx86emu3; do
     case "$depends" in
         *"$needed"*) ;;
         *) echo "FAIL: Depends does not name $needed"; exit 1 ;;
