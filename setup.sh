@@ -22,10 +22,11 @@ done
 # firmware images the built-in PC runs.
 packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev seabios"
 # The tests and benchmarks; dpkg-dev and file build the Debian package,
-# samba and smbclient are the real server ATRSET is tried against.
+# samba and smbclient are the real server ATRSET is tried against, ntfs-3g
+# the real NTFS file system.
 if [ "$tests" = yes ]; then
     packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs samba smbclient \
-mandoc dpkg-dev file tmux"
+ntfs-3g mandoc dpkg-dev file tmux"
 fi
 # The fuzzers need clang with its libFuzzer runtime.
 if [ "$fuzzers" = yes ]; then

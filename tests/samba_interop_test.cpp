@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/dos/dosattrib_value.hpp"
+#include "support/atrset_listing.hpp"
 #include "support/dos_files.hpp"
 #include "support/run_program.hpp"
 #include "support/samba_records.hpp"
@@ -22,84 +23,14 @@ using namespace q7test;
 
 namespace {
 
-constexpr int read_only = 0x01, hidden = 0x02, system_file = 0x04, archive = 0x20;
-constexpr int dos_bits = read_only | hidden | system_file | archive;
 // What Samba answers for a file with none of the attributes.
 constexpr int samba_normal = 0x80;
-
-struct Letter {
-    int bit;
-    char letter;
-};
-constexpr Letter letters[] = {{read_only, 'R'}, {hidden, 'H'}, {system_file, 'S'}, {archive, 'A'}};
-
-// The sixteen combinations of the four bits.
-std::vector<int> every_combination() {
-    std::vector<int> all;
-    for (int i = 0; i < 16; ++i)
-        all.push_back((i & 1 ? read_only : 0) | (i & 2 ? hidden : 0) | (i & 4 ? system_file : 0) |
-                      (i & 8 ? archive : 0));
-    return all;
-}
-
-// ATRSET's letters for a combination ("RA"), as its listing shows them.
-std::string atrset_letters(int bits) {
-    std::string out;
-    for (const Letter& l : letters)
-        if (bits & l.bit) out += l.letter;
-    return out;
-}
-
-// A host file name that says its combination: "r__a.txt".
-std::string file_for(int bits) {
-    std::string name;
-    for (const Letter& l : letters) name += (bits & l.bit) ? char(l.letter - 'A' + 'a') : '_';
-    return name + ".txt";
-}
 
 // smbclient's setmode word for exactly this combination: "+ra-hs".
 std::string setmode_word(int bits) {
     std::string on, off;
     for (const Letter& l : letters) ((bits & l.bit) ? on : off) += char(l.letter - 'A' + 'a');
     return (on.empty() ? "" : "+" + on) + (off.empty() ? "" : "-" + off);
-}
-
-// ATRSET's switches for exactly this combination.
-std::vector<std::string> switches_for(int bits) {
-    std::vector<std::string> out;
-    for (const Letter& l : letters) out.push_back(std::string("/") + l.letter + ((bits & l.bit) ? "+" : "-"));
-    return out;
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
-
-struct ListedFile {
-    std::string previous, next;
-};
-
-// ATRSET's lines by name, from its output (zones of 14 columns).
-std::map<std::string, ListedFile> listed_files(const std::string& output) {
-    std::map<std::string, ListedFile> files;
-    size_t at = 0;
-    int line_number = 0;
-    while (at < output.size()) {
-        const size_t end = output.find("\r\n", at);
-        const std::string line = output.substr(at, end - at);
-        at = end == std::string::npos ? output.size() : end + 2;
-        // Five lines of title and header come first.
-        if (++line_number <= 5 || line.size() < 28) continue;
-        files[trimmed(line.substr(0, 14))] = {trimmed(line.substr(28, 14)),
-                                              line.size() > 42 ? trimmed(line.substr(42)) : ""};
-    }
-    return files;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::optional<pc::dos::DosattribValue> parsed(const std::optional<std::string>& value) {

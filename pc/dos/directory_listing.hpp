@@ -44,6 +44,8 @@ struct DirectoryListing {
     // What the directory looked like when it was read.
     uint64_t device = 0, inode = 0;
     int64_t modified_ns = 0, changed_ns = 0;
+    // Its file system keeps NTFS attribute words (ntfs_attributes.hpp).
+    bool keeps_ntfs_words = false;
 
     // The path of an entry below the drive's root.
     std::string relative_path_of(const std::string& host_name) const;

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "pc/dos/entry_xattr.hpp"
+#include "pc/dos/ntfs_attributes.hpp"
 
 namespace pc::dos {
 
@@ -78,6 +79,12 @@ void fill_from_stat(HostFile& file, const struct stat& info, const std::string& 
 }
 
 void fill_stored(HostFile& file, int error) {
+    if (file.ntfs_word) {
+        file.stored = HostFile::Stored::None;
+        file.stored_value.clear();
+        file.attribute_byte = ntfs_attribute_byte(*file.ntfs_word, file.is_directory);
+        return;
+    }
     if (error == 0) {
         const std::optional<DosattribValue> parsed = parse_dosattrib(file.stored_value);
         file.stored = parsed ? HostFile::Stored::Parsed : HostFile::Stored::Unreadable;
@@ -149,16 +156,20 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         const UniqueFd target(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH));
         if (!target || fstat(target.get(), &info) != 0 || !shown_to_dos(info)) return std::nullopt;
         const std::string path = handle_path(target.get());
-        error = read_value_with(
-            [&](void* v, size_t n) { return getxattr(path.c_str(), dosattrib_name, v, n); }, file.stored_value);
+        file.ntfs_word = path_ntfs_word(path);
+        if (!file.ntfs_word)
+            error = read_value_with(
+                [&](void* v, size_t n) { return getxattr(path.c_str(), dosattrib_name, v, n); }, file.stored_value);
         file.through_link = true;
     } else {
         if (!shown_to_dos(info)) return std::nullopt;
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
-        error = read_value_with(
-            [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
-            file.stored_value);
+        file.ntfs_word = entry_ntfs_word(directory, host_name, !drive.confined, uint64_t(info.st_dev));
+        if (!file.ntfs_word)
+            error = read_value_with(
+                [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
+                file.stored_value);
     }
     fill_from_stat(file, info, host_name);
     fill_stored(file, error);
@@ -266,12 +277,14 @@ Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListi
     // Given away meanwhile: no longer the caller's to change.
     if (!file.by_superuser && now.st_uid != user) file.may_change = false;
     fill_from_stat(file.state, now, host_name);
-    fill_stored(file.state, file.read_value(file.state.stored_value));
+    file.state.ntfs_word = held_ntfs_word(*directory, file.handle.get(), file.path_only, uint64_t(now.st_dev));
+    fill_stored(file.state, file.state.ntfs_word ? 0 : file.read_value(file.state.stored_value));
     taking.error = 0;
     return taking;
 }
 
 DosResult change_host_attributes(HeldFile& held, uint8_t wanted, mode_t creation_mask) {
+    if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);
     const HostFile& file = held.state;
     wanted = (wanted & attribute::changeable) | (file.is_directory ? attribute::directory : 0);
     const bool read_only = wanted & attribute::read_only;

@@ -48,6 +48,10 @@ struct HostFile {
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
 
+    // NTFS's own attribute word, where the file system keeps one: then the
+    // attributes live there alone (ntfs_attributes.hpp).
+    std::optional<uint32_t> ntfs_word;
+
     enum class Stored { None, Parsed, Unreadable };
     Stored stored = Stored::None;        // what user.DOSATTRIB held
     std::vector<uint8_t> stored_value;
