@@ -5,6 +5,7 @@
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
 #include "pc/dos/console_device.hpp"
+#include "pc/layout.hpp"
 #include "pc/machine.hpp"
 
 namespace {
@@ -26,7 +27,8 @@ struct ConsoleLayer {
 // The running program's, kept for it by its machine.
 ConsoleLayer& layer() { return pc::current_machine().program_state<ConsoleLayer>(); }
 
-constexpr uint8_t plain_attribute = 0x07;  // light grey on black
+using pc::layout::plain_attribute;
+namespace bda = pc::layout::bda;
 constexpr int zone_width = 14;
 constexpr size_t longest_fitting_item = 255;
 
@@ -74,9 +76,7 @@ void write_to_stream(std::string_view bytes) {
 
 void scroll_text_area() { pc::dos::console_scroll_up(layer().state.area_top, layer().state.area_bottom, plain_attribute); }
 
-constexpr int16_t bios_data = 0x40;
-constexpr int16_t cursor_column_field = 0x50;  // page 0's cursor: column, then row, from 0
-constexpr int16_t cursor_row_field = 0x51;
+constexpr int16_t bios_data = pc::layout::bios_data_segment;
 
 // The display's cursor goes where the console's stands (a full line's
 // column past the last shows at the last), and the display shows the
@@ -87,8 +87,8 @@ void show_screen() {
 }
 
 void read_display_cursor() {
-    layer().state.cursor_row = uint8_t(peek_byte(bios_data, cursor_row_field) + 1);
-    layer().state.cursor_column = uint8_t(peek_byte(bios_data, cursor_column_field) + 1);
+    layer().state.cursor_row = uint8_t(peek_byte(bios_data, bda::cursor_positions + 1) + 1);
+    layer().state.cursor_column = uint8_t(peek_byte(bios_data, bda::cursor_positions) + 1);
 }
 
 void use_screen() {
@@ -288,10 +288,10 @@ void start_console() {
     layer().state.output_redirected = handle_redirected(1);
     layer().state.input_redirected = handle_redirected(0);
 
-    const int mode = peek_byte(bios_data, 0x49);
-    const int columns = peek_byte(bios_data, 0x4A) | peek_byte(bios_data, 0x4B) << 8;
+    const int mode = peek_byte(bios_data, bda::video_mode);
+    const int columns = peek_byte(bios_data, bda::columns) | peek_byte(bios_data, bda::columns + 1) << 8;
     layer().state.width = (columns == 40 || mode <= 1) ? 40 : 80;
-    const int rows_minus_one = peek_byte(bios_data, 0x84);
+    const int rows_minus_one = peek_byte(bios_data, bda::rows_minus_one);
     layer().state.height = uint8_t(rows_minus_one > 0 ? rows_minus_one + 1 : 25);
     layer().state.area_top = 1;
     layer().state.area_bottom = uint8_t(layer().state.height - 1);

@@ -40,4 +40,29 @@ constexpr uint32_t text_screen_bytes = 0x8000;  // B800:0000 to B800:7FFF
 constexpr uint16_t video_rom_segment = 0xC000;
 constexpr uint16_t system_rom_segment = 0xF000;
 
+// Light grey on black: what the screen is blanked with and the console
+// writes in.
+constexpr uint8_t plain_attribute = 0x07;
+
+// Fields of the BIOS data area (offsets in bios_data_segment).
+namespace bda {
+// The video firmware's: the mode, the screen's size, its pages and cursor.
+constexpr uint16_t video_mode = 0x49;
+constexpr uint16_t columns = 0x4A;               // word
+constexpr uint16_t page_size = 0x4C;             // word, bytes
+constexpr uint16_t page_start = 0x4E;            // word, offset in video memory
+constexpr uint16_t cursor_positions = 0x50;      // 8 pages: column, then row, from 0
+constexpr uint16_t cursor_end_line = 0x60;       // the cursor's shape: end line,
+constexpr uint16_t cursor_start_line = 0x61;     // then start line (bit 5 hides it)
+constexpr uint16_t active_page = 0x62;
+constexpr uint16_t crtc_port = 0x63;             // word
+constexpr uint16_t mode_control = 0x65;
+constexpr uint16_t palette = 0x66;
+constexpr uint16_t rows_minus_one = 0x84;
+constexpr uint16_t character_height = 0x85;      // word
+constexpr uint16_t ega_misc = 0x87;
+constexpr uint16_t ega_switches = 0x88;
+constexpr uint16_t vga_flags = 0x89;
+}  // namespace bda
+
 }  // namespace pc::layout

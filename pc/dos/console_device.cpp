@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "pc/layout.hpp"
 #include "pc/machine.hpp"
 #include "pc/screen/display.hpp"
 #include "pc/screen/text_screen.hpp"
@@ -23,7 +24,7 @@ bool host_handle_is_character_device(int handle) {
     return fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-constexpr uint8_t plain_attribute = 0x07;
+using layout::plain_attribute;
 
 void teletype_line_feed(uint8_t& row, uint8_t rows) {
     if (row < rows) {

@@ -10,9 +10,7 @@
 
 namespace pc {
 
-namespace {
-constexpr uint8_t plain_attribute = 0x07;
-}
+using layout::plain_attribute;
 
 TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, int start_row) : terminal_(terminal) {
     const terminal::TerminalSize size = terminal.size();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/layout.hpp"
 #include "pc/screen/terminal.hpp"
 
 namespace pc {
@@ -33,7 +34,7 @@ private:
     // As a cell lies in video memory: character, then attribute.
     struct Cell {
         uint8_t character = ' ';
-        uint8_t attribute = 0x07;
+        uint8_t attribute = layout::plain_attribute;
         bool operator==(const Cell&) const = default;
     };
     static_assert(sizeof(Cell) == 2);

@@ -11,25 +11,10 @@ namespace pc {
 
 namespace {
 
-// BIOS data area fields of the video firmware.
-constexpr uint16_t bda_video_mode = 0x49;
-constexpr uint16_t bda_columns = 0x4A;
-constexpr uint16_t bda_page_size = 0x4C;
-constexpr uint16_t bda_page_start = 0x4E;
-constexpr uint16_t bda_cursor_positions = 0x50;
-constexpr uint16_t bda_cursor_end_line = 0x60;
-constexpr uint16_t bda_cursor_start_line = 0x61;
-constexpr uint16_t bda_active_page = 0x62;
-constexpr uint16_t bda_crtc_port = 0x63;
-constexpr uint16_t bda_mode_control = 0x65;
-constexpr uint16_t bda_rows_minus_one = 0x84;
-constexpr uint16_t bda_character_height = 0x85;
-constexpr uint16_t bda_ega_misc = 0x87;
-constexpr uint16_t bda_ega_switches = 0x88;
-constexpr uint16_t bda_vga_flags = 0x89;
+namespace bda = layout::bda;
+using layout::plain_attribute;
 
 constexpr uint8_t cursor_hidden_bit = 0x20;  // in the start line, as the CRTC reads it
-constexpr uint8_t plain_attribute = 0x07;
 
 uint8_t bda_byte(uint16_t offset) { return read_byte(layout::bios_data_segment, offset); }
 
@@ -52,24 +37,24 @@ void blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
 }
 
 void record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
-    const uint16_t bda = layout::bios_data_segment;
-    write_byte(bda, bda_video_mode, columns == 40 ? 0x01 : 0x03);
-    write_word(bda, bda_columns, columns);
+    const uint16_t data = layout::bios_data_segment;
+    write_byte(data, bda::video_mode, columns == 40 ? 0x01 : 0x03);
+    write_word(data, bda::columns, columns);
     uint16_t page = uint16_t(columns * rows * 2);
     if (rows == 25) page = columns == 40 ? 0x0800 : 0x1000;
     else page = uint16_t((page + 0xFF) & ~0xFF);
-    write_word(bda, bda_page_size, page);
-    write_word(bda, bda_page_start, 0);
-    for (uint16_t p = 0; p < 16; ++p) write_byte(bda, uint16_t(bda_cursor_positions + p), 0);
-    write_word(bda, bda_cursor_end_line, 0x0607);
-    write_byte(bda, bda_active_page, 0);
-    write_word(bda, bda_crtc_port, 0x03D4);
-    write_byte(bda, bda_mode_control, columns == 40 ? 0x28 : 0x29);
-    write_byte(bda, bda_rows_minus_one, uint8_t(rows - 1));
-    write_word(bda, bda_character_height, 16);
-    write_byte(bda, bda_ega_misc, 0x60);
-    write_byte(bda, bda_ega_switches, 0x09);
-    write_byte(bda, bda_vga_flags, 0x11);
+    write_word(data, bda::page_size, page);
+    write_word(data, bda::page_start, 0);
+    for (uint16_t p = 0; p < 16; ++p) write_byte(data, uint16_t(bda::cursor_positions + p), 0);
+    write_word(data, bda::cursor_end_line, 0x0607);
+    write_byte(data, bda::active_page, 0);
+    write_word(data, bda::crtc_port, 0x03D4);
+    write_byte(data, bda::mode_control, columns == 40 ? 0x28 : 0x29);
+    write_byte(data, bda::rows_minus_one, uint8_t(rows - 1));
+    write_word(data, bda::character_height, 16);
+    write_byte(data, bda::ega_misc, 0x60);
+    write_byte(data, bda::ega_switches, 0x09);
+    write_byte(data, bda::vga_flags, 0x11);
 }
 
 }  // namespace
@@ -93,9 +78,9 @@ void lay_text_screen(const ScreenDescription& screen) {
 
 ScreenSize text_screen_size() {
     ScreenSize size;
-    const uint8_t columns = bda_byte(bda_columns);
+    const uint8_t columns = bda_byte(bda::columns);
     size.columns = columns == 40 ? 40 : 80;
-    const uint8_t rows_minus_one = bda_byte(bda_rows_minus_one);
+    const uint8_t rows_minus_one = bda_byte(bda::rows_minus_one);
     const int most_rows = int(layout::text_screen_bytes / (2 * size.columns));
     size.rows = uint8_t(std::clamp(int(rows_minus_one) + 1, 1, std::min(255, most_rows)));
     return size;
@@ -134,22 +119,22 @@ void clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
 
 void set_hardware_cursor(uint8_t row, uint8_t column) {
     const ScreenSize size = text_screen_size();
-    write_byte(layout::bios_data_segment, bda_cursor_positions, uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
-    write_byte(layout::bios_data_segment, bda_cursor_positions + 1, uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
+    write_byte(layout::bios_data_segment, bda::cursor_positions, uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
+    write_byte(layout::bios_data_segment, bda::cursor_positions + 1, uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
 }
 
 void hardware_cursor(uint8_t& row, uint8_t& column) {
     const ScreenSize size = text_screen_size();
-    column = uint8_t(std::min<int>(bda_byte(bda_cursor_positions) + 1, size.columns));
-    row = uint8_t(std::min<int>(bda_byte(bda_cursor_positions + 1) + 1, size.rows));
+    column = uint8_t(std::min<int>(bda_byte(bda::cursor_positions) + 1, size.columns));
+    row = uint8_t(std::min<int>(bda_byte(bda::cursor_positions + 1) + 1, size.rows));
 }
 
 void show_hardware_cursor(bool visible) {
-    const uint8_t start = bda_byte(bda_cursor_start_line);
-    write_byte(layout::bios_data_segment, bda_cursor_start_line,
+    const uint8_t start = bda_byte(bda::cursor_start_line);
+    write_byte(layout::bios_data_segment, bda::cursor_start_line,
                visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
 }
 
-bool hardware_cursor_visible() { return !(bda_byte(bda_cursor_start_line) & cursor_hidden_bit); }
+bool hardware_cursor_visible() { return !(bda_byte(bda::cursor_start_line) & cursor_hidden_bit); }
 
 }  // namespace pc
