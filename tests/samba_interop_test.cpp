@@ -255,3 +255,17 @@ TEST_F(SambaInterop, DISABLED_ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherCha
     EXPECT_EQ(clear.output.find("NT_STATUS_"), std::string::npos) << clear.output;
     EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), hidden | archive);
 }
+
+// Samba's default "hide dot files = yes" shows every dot file hidden by
+// its name, whatever its record says; ATRSET goes by the record once
+// there is one, so after "/H-" the two disagree on purpose.
+TEST_F(SambaInterop, DotFileStaysHiddenToSambaWhateverItsRecord) {
+    make_file(at(".profile"), 3);
+    EXPECT_EQ(listed_files(atrset({"*.*"}).output)["PROFIL~1"].previous, "HA");
+    EXPECT_EQ(samba_attributes({".profile"}).at(".profile"), hidden);
+
+    const ProgramRun change = atrset({"PROFIL~1", "/H-"});
+    EXPECT_EQ(listed_files(change.output)["PROFIL~1"].next, "A") << change.output;
+    EXPECT_EQ(dosattrib_of(at(".profile")), "0x20");
+    EXPECT_EQ(samba_attributes({".profile"}).at(".profile"), hidden | archive);
+}
