@@ -40,15 +40,15 @@ pc::CpuRegisters request(uint16_t ax) {
 }
 
 // Instructions of one call and the mean time of `calls` calls.
-void measure_call(const char* name, uint16_t ax) {
+void measure_call(pc::Machine& machine, const char* name, uint16_t ax) {
     pc::CpuRegisters once = request(ax);
-    const uint64_t before = pc::firmware::guest_instructions_total();
-    pc::raise_interrupt(0x10, once);
-    const uint64_t instructions = pc::firmware::guest_instructions_total() - before;
+    const uint64_t before = machine.guest_cpu().instructions_total();
+    machine.interrupts().raise(0x10, once);
+    const uint64_t instructions = machine.guest_cpu().instructions_total() - before;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < calls; ++i) {
         pc::CpuRegisters registers = request(ax);
-        pc::raise_interrupt(0x10, registers);
+        machine.interrupts().raise(0x10, registers);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("  %-28s %9llu instructions %9.2f us\n", name, (unsigned long long)instructions,
@@ -58,9 +58,9 @@ void measure_call(const char* name, uint16_t ax) {
 // The ROM's power-on emulated, then from the build's snapshot.
 void measure_power_on(const std::string& rom) {
     for (const auto how : {pc::firmware::VideoRomStart::Emulate, pc::firmware::VideoRomStart::Snapshot}) {
-        const pc::Machine powered(machine(rom, false), {});
-        pc::firmware::power_on_video_rom(how);
-        const auto& costs = pc::firmware::video_rom_costs();
+        pc::Machine powered(machine(rom, false), {});
+        powered.complete_power_on(how);
+        const auto& costs = powered.firmware().video().rom_costs();
         if (costs.failed) { std::printf("  the ROM did not start\n"); return; }
         if (how == pc::firmware::VideoRomStart::Emulate) {
             std::printf("  %-28s %9llu instructions\n", "initialisation (C000:0003)",
@@ -79,14 +79,14 @@ void measure_power_on(const std::string& rom) {
 void measure(const char* title, const std::string& rom, bool modelled) {
     std::printf("%s\n", title);
     if (!modelled) measure_power_on(rom);
-    const pc::Machine powered(machine(rom, modelled), {});
+    pc::Machine powered(machine(rom, modelled), {});
     pc::CpuRegisters first = request(0x1A00);
     const auto start = std::chrono::steady_clock::now();
-    pc::raise_interrupt(0x10, first);
+    powered.interrupts().raise(0x10, first);
     const double first_call = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("  %-28s %9.3f ms\n", "first call, power-on included", first_call * 1e3);
-    measure_call("1A00h display combination", 0x1A00);
-    measure_call("4F00h VBE information", 0x4F00);
+    measure_call(powered, "1A00h display combination", 0x1A00);
+    measure_call(powered, "4F00h VBE information", 0x4F00);
 }
 
 }  // namespace

@@ -5,17 +5,20 @@
 // terminal back and writes the screen snapshot, however the run ends.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
 #include "pc/dos/dos_services.hpp"
+#include "pc/firmware/firmware.hpp"
 #include "pc/firmware/video_ports.hpp"
-#include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/interrupts.hpp"
 #include "pc/memory.hpp"
-#include "pc/firmware/video_rom_writes.hpp"
+#include "pc/program_end.hpp"
 
 namespace pc {
 
@@ -24,17 +27,6 @@ namespace dos {
 class ConsoleDevice;
 class FileServices;
 }
-namespace firmware {
-class Clock;
-class VideoFirmware;
-}
-
-// The end of a program's run: DOS's terminate services throw it, and it
-// unwinds to whoever runs the program (the process entry, or a test),
-// which gets the exit code without the process ending.
-struct ProgramEnd {
-    int exit_code = 0;
-};
 
 class Machine {
 public:
@@ -60,12 +52,11 @@ public:
     void complete_power_on(firmware::VideoRomStart how = firmware::VideoRomStart::Snapshot,
                            firmware::SnapshotRecording* recording = nullptr);
 
-    firmware::Clock& clock() { return *clock_; }
-    firmware::VideoRom& video_rom() { return video_rom_; }
-    firmware::GuestCpu& guest_cpu() { return *guest_cpu_; }
-    firmware::VideoPorts& video_ports() { return *video_ports_; }
-    dos::DosState& dos_state() { return dos_state_; }
-    firmware::VideoFirmware& video_firmware() { return *video_firmware_; }
+    Interrupts& interrupts() { return interrupts_; }
+    firmware::GuestCpu& guest_cpu() { return guest_cpu_; }
+    firmware::VideoPorts& video_ports() { return video_ports_; }
+    firmware::Firmware& firmware() { return *firmware_; }
+    dos::Dos& dos() { return *dos_; }
     // DOS's file services: the drives, the listings and searches of the run.
     dos::FileServices& file_services() { return *file_services_; }
     // The display: the text screen shown on the terminal, or on nothing.
@@ -103,16 +94,20 @@ private:
     Registration registration_;
     std::unique_ptr<void, void (*)(void*)> program_state_{nullptr, nullptr};
     const std::type_info* program_state_type_ = nullptr;
+    struct LaidRange {
+        uint32_t start = 0;
+        uint32_t size = 0;
+    };
+
     Memory memory_;  // made before and torn down after everything that uses it
     uint32_t program_data_used_;
-    std::vector<firmware::MemoryRange> laid_ranges_;  // what the description laid
+    std::vector<LaidRange> laid_ranges_;  // what the description laid
     bool video_rom_pending_ = false;
-    firmware::VideoPortsHandle video_ports_ = firmware::make_video_ports();
-    firmware::GuestCpuHandle guest_cpu_ = firmware::make_guest_cpu();
-    firmware::VideoRom video_rom_;
-    std::unique_ptr<firmware::VideoFirmware> video_firmware_;
-    dos::DosState dos_state_;
-    std::unique_ptr<firmware::Clock> clock_;
+    firmware::VideoPorts video_ports_;
+    Interrupts interrupts_{memory_, guest_cpu_};
+    firmware::GuestCpu guest_cpu_{memory_, video_ports_, interrupts_};
+    std::optional<firmware::Firmware> firmware_;
+    std::optional<dos::Dos> dos_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<dos::ConsoleDevice> console_device_;
     std::unique_ptr<dos::FileServices> file_services_;

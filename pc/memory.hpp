@@ -31,12 +31,24 @@ public:
         notice_access(address);
         if (!rom_marks_[address]) bytes_[address] = value;
     }
+    // Offsets wrap inside their segment; a word's second byte is at
+    // offset + 1 of the same segment, little-endian.
+    uint8_t read_byte(uint16_t segment, uint16_t offset) { return read(segment_address(segment, offset)); }
+    void write_byte(uint16_t segment, uint16_t offset, uint8_t value) { write(segment_address(segment, offset), value); }
+    uint16_t read_word(uint16_t segment, uint16_t offset) {
+        return uint16_t(read_byte(segment, offset) | read_byte(segment, uint16_t(offset + 1)) << 8);
+    }
+    void write_word(uint16_t segment, uint16_t offset, uint16_t value) {
+        write_byte(segment, offset, uint8_t(value & 0xFF));
+        write_byte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+    }
     void load(uint32_t address, std::span<const uint8_t> bytes);
     void protect(uint32_t address, uint32_t size, bool read_only);
     void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)());
     void forget_access_watches() { watches_.clear(); }
     void clear();
     uint8_t* raw() { return bytes_.get(); }
+    const uint8_t* raw() const { return bytes_.get(); }
     bool is_rom(uint32_t address) const { return rom_marks_[address & (memory_size - 1)]; }
 
 private:
@@ -46,6 +58,9 @@ private:
         void (*on_first_access)();
     };
 
+    static constexpr uint32_t segment_address(uint16_t segment, uint16_t offset) {
+        return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
+    }
     void notice_access(uint32_t address) {
         if (!watches_.empty()) run_watch(address);
     }

@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos/dos_services.hpp"
 #include "pc/firmware/bios_data_area.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/rom_images.hpp"
-#include "pc/machine.hpp"
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
 namespace {
-
-using pc::read_byte;
-using pc::read_linear;
-using pc::read_word;
 
 std::string file_bytes(const std::string& path) {
     std::string bytes;
@@ -31,25 +27,26 @@ std::string file_bytes(const std::string& path) {
     return bytes;
 }
 
-// Each test builds on a machine's memory cleared to what it is before
-// the firmware lays anything.
+// Each test builds on a machine's memory as it is before the firmware
+// lays anything.
 class MemoryMap : public ::testing::Test {
 protected:
-    void SetUp() override { machine_ = std::make_unique<pc::Machine>(q7test::test_description("{}"), std::vector<std::string>{}); }
-    void TearDown() override { machine_.reset(); }
-
+    // The firmware's memory map, then DOS started over it.
     void build(const pc::MachineDescription& description = {}) {
-        pc::clear_memory();
-        pc::firmware::build_memory_map(description);
+        pc::firmware::lay_memory_map(memory, description);
+        pc::dos::Dos dos(memory);
     }
 
+    uint8_t read_byte(uint16_t segment, uint16_t offset) { return memory.read_byte(segment, offset); }
+    uint16_t read_word(uint16_t segment, uint16_t offset) { return memory.read_word(segment, offset); }
+    uint8_t read_linear(uint32_t address) { return memory.read(address); }
+
     // The far pointer of vector `number` as segment * 65536 + offset.
-    static uint32_t vector(int number) {
+    uint32_t vector(int number) {
         return uint32_t(read_word(0, uint16_t(number * 4 + 2))) << 16 | read_word(0, uint16_t(number * 4));
     }
 
-private:
-    std::unique_ptr<pc::Machine> machine_;
+    pc::Memory memory;
 };
 
 TEST_F(MemoryMap, VectorsPointAtFirmwareAndDosEntries) {
@@ -156,8 +153,7 @@ protected:
 };
 
 TEST_F(RomImages, WithoutImagesTheRomAreaReadsFF) {
-    pc::clear_memory();
-    pc::firmware::map_rom_images(directory + "/none.bin", directory + "/none.bin");
+    pc::firmware::map_rom_images(memory, directory + "/none.bin", directory + "/none.bin");
     for (uint32_t a = 0xC0000; a < 0x100000; a += 0x1FF) ASSERT_EQ(read_linear(a), 0xFF) << std::hex << a;
     EXPECT_EQ(read_linear(0xFFFFF), 0xFF);
     EXPECT_EQ(read_linear(0xBFFFF), 0x00);
@@ -173,8 +169,7 @@ TEST_F(RomImages, PlacesAndCutsImages) {
     for (const auto& c : cases) {
         const std::string video_path = image("video.bin", c.video_size, 0x11);
         const std::string system_path = image("system.bin", c.system_size, 0x22);
-        pc::clear_memory();
-        pc::firmware::map_rom_images(video_path, system_path);
+        pc::firmware::map_rom_images(memory, video_path, system_path);
 
         const size_t video_laid = std::min<size_t>(c.video_size, 0x20000);
         const size_t system_laid = std::min<size_t>(c.system_size, 0x20000);
@@ -193,14 +188,13 @@ TEST_F(RomImages, PlacesAndCutsImages) {
 }
 
 TEST_F(RomImages, RomAreaIgnoresWrites) {
-    pc::clear_memory();
-    pc::firmware::map_rom_images(image("video.bin", 0x800, 0x55), directory + "/none.bin");
+    pc::firmware::map_rom_images(memory, image("video.bin", 0x800, 0x55), directory + "/none.bin");
     for (uint32_t a : {0xC0000u, 0xC0800u, 0xD0000u, 0xFFFF0u}) {
         const uint8_t before = read_linear(a);
-        pc::write_linear(a, uint8_t(before ^ 0x5A));
+        memory.write(a, uint8_t(before ^ 0x5A));
         EXPECT_EQ(read_linear(a), before) << std::hex << a;
     }
-    pc::write_linear(0xBFFFF, 0x42);  // below it is memory
+    memory.write(0xBFFFF, 0x42);  // below it is memory
     EXPECT_EQ(read_linear(0xBFFFF), 0x42);
 }
 

@@ -22,16 +22,18 @@ struct EndCase {
     void (*steps)();
     int exit_code;
     std::string output;
+    std::string memory = "";  // the description's "memory" array
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
-// Code in RAM that ends the program itself: mov ax,4C07h; int 21h.
+// Code in RAM that ends the program itself, behind vector 60h:
+// mov ax,4C07h; int 21h; iret.
+const std::string code_that_ends =
+    R"({"at": "0000:0180", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "B8074CCD21CF"})";
+
 void end_from_guest_code() {
     print_text("before", PrintEnd::NewLine);
-    const std::vector<uint8_t> code = {0xB8, 0x07, 0x4C, 0xCD, 0x21, 0xCF};
-    pc::load_bytes(pc::linear_address(0x0600, 0), code);
-    pc::firmware::write_vector(0x60, {0x0600, 0});
     RegisterSet request, reply;
     int16_t number = 0x60;
     call_interrupt(number, request, reply);
@@ -42,7 +44,7 @@ const EndCase end_cases[] = {
     {"end_program", [] { print_text("done", PrintEnd::NewLine); end_program(); }, 0, "done\r\n"},
     {"steps_that_return", [] { print_text("done", PrintEnd::Stay); }, 0, "done"},
     {"raise_error", [] { raise_error(6); }, 255, "\r\nOverflow in module Q7TESTS  at address "},
-    {"dos_terminate_from_guest_code", end_from_guest_code, 7, "before\r\n"},
+    {"dos_terminate_from_guest_code", end_from_guest_code, 7, "before\r\n", code_that_ends},
     {"data_segment_full", [] { for (;;) reserve_data(0x4000); }, 255, ""},
 };
 
@@ -52,7 +54,7 @@ TEST_P(ProgramEnd, UnwindsWithTheExitCode) {
     const EndCase& c = GetParam();
     if (c.steps == end_from_guest_code && !pc::firmware::guest_emulator_built())
         GTEST_SKIP() << "built without the emulator";
-    boot(R"({"console": {"output": "redirected"}})");
+    boot(R"({"console": {"output": "redirected"}, "memory": [)" + c.memory + "]}");
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_steps(c.steps), c.exit_code);
     testing::internal::GetCapturedStderr();

@@ -93,8 +93,8 @@ class StubDispatch : public q7test::MachineFixture {};
 // table decides, not the interrupt's number.
 TEST_F(StubDispatch, VectorPointedAtAnotherStubRunsThatService) {
     boot(R"({"clock": {"date": "2024-12-31"}})");
-    pc::firmware::write_vector(0x61, pc::firmware::read_vector(0x1A));
-    pc::firmware::write_vector(0x1A, pc::firmware::read_vector(0x11));  // an entry without a service
+    pc::firmware::write_vector(memory(), 0x61, pc::firmware::read_vector(memory(), 0x1A));
+    pc::firmware::write_vector(memory(), 0x1A, pc::firmware::read_vector(memory(), 0x11));  // an entry without a service
     pc::CpuRegisters moved;
     moved.ax = 0x0400;
     pc::raise_interrupt(0x61, moved);
@@ -113,7 +113,7 @@ TEST_F(StubDispatch, HandlerThatHangsLeavesTheRegisters) {
     boot();
     const std::vector<uint8_t> loop = {0xEB, 0xFE};  // jmp $
     pc::load_bytes(pc::linear_address(code_segment, 0), loop);
-    pc::firmware::write_vector(0x1A, {code_segment, 0});
+    pc::firmware::write_vector(memory(), 0x1A, {code_segment, 0});
     pc::CpuRegisters r;
     r.ax = 0x0400;
     r.cx = 0x1111;

@@ -8,9 +8,7 @@
 
 #include "pc/firmware/video_model.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
 #include "pc/memory.hpp"
-#include "support/machine_fixture.hpp"
 
 namespace {
 
@@ -20,20 +18,28 @@ using pc::VideoDescription;
 constexpr uint16_t buffer_segment = 0x2000;
 constexpr uint8_t canary = 0xCC;
 
-// A machine whose memory holds nothing but empty ROM sockets and the
-// modelled video firmware.
-std::unique_ptr<pc::Machine> fresh_firmware(const std::optional<VideoDescription>& video) {
-    auto machine = std::make_unique<pc::Machine>(q7test::test_description("{}"), std::vector<std::string>{});
-    pc::clear_memory();
-    for (uint32_t a = pc::linear_address(0xC000, 0); a < pc::memory_size; ++a) pc::write_linear(a, 0xFF);
-    pc::firmware::start_video_model(video);
-    return machine;
+// Memory that holds nothing but empty ROM sockets, and the modelled video
+// firmware over it.
+struct ModelledFirmware {
+    explicit ModelledFirmware(const std::optional<VideoDescription>& video)
+        : memory(empty_sockets()), model(video, memory) {}
+    static pc::Memory empty_sockets() {
+        pc::Memory memory;
+        for (uint32_t a = pc::linear_address(0xC000, 0); a < pc::memory_size; ++a) memory.write(a, 0xFF);
+        return memory;
+    }
+    pc::Memory memory;
+    pc::firmware::VideoModel model;
+};
+
+std::unique_ptr<ModelledFirmware> fresh_firmware(const std::optional<VideoDescription>& video) {
+    return std::make_unique<ModelledFirmware>(video);
 }
 
 // Canary bytes over 0x800 bytes around the buffer start, so that any byte
 // the firmware writes shows.
-void lay_canaries(uint16_t offset) {
-    for (uint16_t i = 0; i < 0x800; ++i) pc::write_byte(buffer_segment, uint16_t(offset - 0x100 + i), canary);
+void lay_canaries(pc::Memory& memory, uint16_t offset) {
+    for (uint16_t i = 0; i < 0x800; ++i) memory.write_byte(buffer_segment, uint16_t(offset - 0x100 + i), canary);
 }
 
 // How many bytes from the buffer's start were written (no longer canary),
@@ -43,19 +49,19 @@ struct Footprint {
     bool before_touched = false;
 };
 
-Footprint footprint(uint16_t offset) {
+Footprint footprint(pc::Memory& memory, uint16_t offset) {
     Footprint f;
     for (uint16_t i = 1; i <= 0x100; ++i)
-        if (pc::read_byte(buffer_segment, uint16_t(offset - i)) != canary) f.before_touched = true;
+        if (memory.read_byte(buffer_segment, uint16_t(offset - i)) != canary) f.before_touched = true;
     for (int i = 0; i < 0x700; ++i)
-        if (pc::read_byte(buffer_segment, uint16_t(offset + i)) != canary) f.written_to = i + 1;
+        if (memory.read_byte(buffer_segment, uint16_t(offset + i)) != canary) f.written_to = i + 1;
     return f;
 }
 
-std::string text_at(uint16_t segment, uint16_t offset) {
+std::string text_at(pc::Memory& memory, uint16_t segment, uint16_t offset) {
     std::string text;
     for (int i = 0; i < 256; ++i) {
-        const uint8_t b = pc::read_byte(segment, uint16_t(offset + i));
+        const uint8_t b = memory.read_byte(segment, uint16_t(offset + i));
         if (b == 0) return text;
         text += char(b);
     }
@@ -73,17 +79,17 @@ CpuRegisters vbe_request(uint16_t offset) {
     return r;
 }
 
-uint16_t word_at(uint16_t offset, uint16_t index) {
-    return pc::read_word(buffer_segment, uint16_t(offset + index));
+uint16_t word_at(pc::Memory& memory, uint16_t offset, uint16_t index) {
+    return memory.read_word(buffer_segment, uint16_t(offset + index));
 }
 
 TEST(VideoFirmware, BuiltInBlockLayoutAndPointers) {
     const auto machine = fresh_firmware(std::nullopt);
     const uint16_t offset = 0x0100;
-    lay_canaries(offset);
+    lay_canaries(machine->memory, offset);
     CpuRegisters r = vbe_request(offset);
     const CpuRegisters before = r;
-    pc::firmware::modelled_video_interrupt(r);
+    machine->model.interrupt(r);
 
     EXPECT_EQ(r.ax, 0x004F);
     EXPECT_EQ(r.es, before.es);
@@ -95,24 +101,24 @@ TEST(VideoFirmware, BuiltInBlockLayoutAndPointers) {
     EXPECT_EQ(r.bp, before.bp);
     EXPECT_EQ(r.ds, before.ds);
 
-    EXPECT_EQ(text_at(buffer_segment, offset).substr(0, 4), "VESA");
-    EXPECT_EQ(pc::read_byte(buffer_segment, offset + 4), 0x00);  // minor
-    EXPECT_EQ(pc::read_byte(buffer_segment, offset + 5), 0x03);  // major
-    EXPECT_EQ(word_at(offset, 0x12), 256);                       // 16 MiB
+    EXPECT_EQ(text_at(machine->memory, buffer_segment, offset).substr(0, 4), "VESA");
+    EXPECT_EQ(machine->memory.read_byte(buffer_segment, offset + 4), 0x00);  // minor
+    EXPECT_EQ(machine->memory.read_byte(buffer_segment, offset + 5), 0x03);  // major
+    EXPECT_EQ(word_at(machine->memory, offset, 0x12), 256);                       // 16 MiB
 
-    const uint16_t oem_offset = word_at(offset, 0x06), oem_segment = word_at(offset, 0x08);
+    const uint16_t oem_offset = word_at(machine->memory, offset, 0x06), oem_segment = word_at(machine->memory, offset, 0x08);
     EXPECT_EQ(oem_segment, pc::layout::video_rom_segment);
-    EXPECT_FALSE(text_at(oem_segment, oem_offset).empty());
-    EXPECT_NE(text_at(oem_segment, oem_offset), "<not closed>");
+    EXPECT_FALSE(text_at(machine->memory, oem_segment, oem_offset).empty());
+    EXPECT_NE(text_at(machine->memory, oem_segment, oem_offset), "<not closed>");
 
-    const uint16_t list_offset = word_at(offset, 0x0E), list_segment = word_at(offset, 0x10);
+    const uint16_t list_offset = word_at(machine->memory, offset, 0x0E), list_segment = word_at(machine->memory, offset, 0x10);
     EXPECT_EQ(list_segment, pc::layout::video_rom_segment);
     int modes = 0;
-    while (pc::read_word(list_segment, uint16_t(list_offset + 2 * modes)) != 0xFFFF && modes < 200) ++modes;
+    while (machine->memory.read_word(list_segment, uint16_t(list_offset + 2 * modes)) != 0xFFFF && modes < 200) ++modes;
     EXPECT_GT(modes, 0);
     EXPECT_LT(modes, 200);
 
-    const Footprint f = footprint(offset);
+    const Footprint f = footprint(machine->memory, offset);
     EXPECT_FALSE(f.before_touched);
     EXPECT_LE(f.written_to, 256);
 }
@@ -120,11 +126,11 @@ TEST(VideoFirmware, BuiltInBlockLayoutAndPointers) {
 TEST(VideoFirmware, TextsInTheRomAreaAreReadOnly) {
     const auto machine = fresh_firmware(std::nullopt);
     CpuRegisters r = vbe_request(0x0100);
-    pc::firmware::modelled_video_interrupt(r);
-    const uint16_t oem_offset = word_at(0x0100, 0x06);
-    const std::string text = text_at(0xC000, oem_offset);
-    pc::write_byte(0xC000, oem_offset, 'X');
-    EXPECT_EQ(text_at(0xC000, oem_offset), text);
+    machine->model.interrupt(r);
+    const uint16_t oem_offset = word_at(machine->memory, 0x0100, 0x06);
+    const std::string text = text_at(machine->memory, 0xC000, oem_offset);
+    machine->memory.write_byte(0xC000, oem_offset, 'X');
+    EXPECT_EQ(text_at(machine->memory, 0xC000, oem_offset), text);
 }
 
 struct BlockCase {
@@ -151,30 +157,30 @@ TEST_P(VideoFirmwareBlock, WritesNoMoreThanItMay) {
         video->vbe = vbe;
     }
     const auto machine = fresh_firmware(video);
-    lay_canaries(c.offset);
+    lay_canaries(machine->memory, c.offset);
     if (c.caller_asks_vbe2)
-        for (int i = 0; i < 4; ++i) pc::write_byte(buffer_segment, uint16_t(c.offset + i), uint8_t("VBE2"[i]));
+        for (int i = 0; i < 4; ++i) machine->memory.write_byte(buffer_segment, uint16_t(c.offset + i), uint8_t("VBE2"[i]));
     CpuRegisters r = vbe_request(c.offset);
-    pc::firmware::modelled_video_interrupt(r);
+    machine->model.interrupt(r);
 
     ASSERT_EQ(r.ax, 0x004F);
-    EXPECT_EQ(text_at(buffer_segment, c.offset).substr(0, 4), "VESA");
-    const Footprint f = footprint(c.offset);
+    EXPECT_EQ(text_at(machine->memory, buffer_segment, c.offset).substr(0, 4), "VESA");
+    const Footprint f = footprint(machine->memory, c.offset);
     EXPECT_FALSE(f.before_touched);
     EXPECT_LE(f.written_to, c.largest_footprint);
     // Nothing spills into the next segment when the buffer wraps.
-    EXPECT_EQ(pc::read_linear(pc::linear_address(buffer_segment, 0xFFFF) + 1), 0);
+    EXPECT_EQ(machine->memory.read(pc::linear_address(buffer_segment, 0xFFFF) + 1), 0);
 
     if (c.vbe2_pointers) {
         EXPECT_GT(f.written_to, 256);
         for (uint16_t field : {0x16, 0x1A, 0x1E}) {
-            EXPECT_EQ(word_at(c.offset, uint16_t(field + 2)), pc::layout::video_rom_segment);
-            const std::string text = text_at(pc::layout::video_rom_segment, word_at(c.offset, field));
+            EXPECT_EQ(word_at(machine->memory, c.offset, uint16_t(field + 2)), pc::layout::video_rom_segment);
+            const std::string text = text_at(machine->memory, pc::layout::video_rom_segment, word_at(machine->memory, c.offset, field));
             EXPECT_FALSE(text.empty());
             EXPECT_NE(text, "<not closed>");
         }
     } else {
-        EXPECT_EQ(word_at(c.offset, 0x16), 0);
+        EXPECT_EQ(word_at(machine->memory, c.offset, 0x16), 0);
     }
 }
 
@@ -195,10 +201,10 @@ TEST(VideoFirmware, DescribedVbeAnswers) {
     video.vbe = vbe;
     const auto machine = fresh_firmware(video);
     CpuRegisters r = vbe_request(0x0100);
-    pc::firmware::modelled_video_interrupt(r);
+    machine->model.interrupt(r);
     EXPECT_EQ(r.ax, 0x004F);
-    EXPECT_EQ(text_at(buffer_segment, 0x0100).substr(0, 4), "vesa");
-    EXPECT_EQ(word_at(0x0100, 4), 0x0102);
+    EXPECT_EQ(text_at(machine->memory, buffer_segment, 0x0100).substr(0, 4), "vesa");
+    EXPECT_EQ(word_at(machine->memory, 0x0100, 4), 0x0102);
 }
 
 TEST(VideoFirmware, FailedStatusOrMissingServiceLeavesTheBuffer) {
@@ -211,13 +217,13 @@ TEST(VideoFirmware, FailedStatusOrMissingServiceLeavesTheBuffer) {
         VideoDescription video;
         video.vbe = c.vbe;
         const auto machine = fresh_firmware(video);
-        lay_canaries(0x0100);
+        lay_canaries(machine->memory, 0x0100);
         CpuRegisters r = vbe_request(0x0100);
-        pc::firmware::modelled_video_interrupt(r);
+        machine->model.interrupt(r);
         EXPECT_EQ(r.ax, c.ax);
         EXPECT_EQ(r.es, buffer_segment);
         EXPECT_EQ(r.di, 0x0100);
-        EXPECT_EQ(footprint(0x0100).written_to, 0);
+        EXPECT_EQ(footprint(machine->memory, 0x0100).written_to, 0);
     }
 }
 
@@ -237,7 +243,7 @@ TEST(VideoFirmware, DisplayCombination) {
         r.ax = 0x1A00;
         r.bx = 0xFFFF;
         r.cx = 0x4242;
-        pc::firmware::modelled_video_interrupt(r);
+        machine->model.interrupt(r);
         EXPECT_EQ(r.ax, c.ax);
         EXPECT_EQ(r.bx, c.bx);
         EXPECT_EQ(r.cx, 0x4242);
@@ -249,11 +255,11 @@ TEST(VideoFirmware, OtherFunctionsComeBackUnchanged) {
     for (uint16_t ax : {0x1A01, 0x4F01, 0x0F00, 0x1B00}) {
         CpuRegisters r = vbe_request(0x0100);
         r.ax = ax;
-        lay_canaries(0x0100);
-        pc::firmware::modelled_video_interrupt(r);
+        lay_canaries(machine->memory, 0x0100);
+        machine->model.interrupt(r);
         EXPECT_EQ(r.ax, ax);
         EXPECT_EQ(r.bx, 0x1234);
-        EXPECT_EQ(footprint(0x0100).written_to, 0);
+        EXPECT_EQ(footprint(machine->memory, 0x0100).written_to, 0);
     }
 }
 

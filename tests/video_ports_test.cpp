@@ -6,34 +6,26 @@
 #include <vector>
 
 #include "pc/firmware/video_ports.hpp"
-#include "pc/machine.hpp"
-#include "support/machine_fixture.hpp"
 
 namespace {
 
-using pc::firmware::read_video_port;
-using pc::firmware::write_video_port;
-
-uint16_t vbe_read(uint16_t index) {
-    write_video_port(0x1CE, index, 2);
-    return uint16_t(read_video_port(0x1CF, 2));
-}
-
-void vbe_write(uint16_t index, uint16_t value) {
-    write_video_port(0x1CE, index, 2);
-    write_video_port(0x1CF, value, 2);
-}
-
 class VideoPorts : public testing::Test {
 protected:
-    // The ports are a machine's: a fresh one has them at power-on.
-    void SetUp() override {
-        machine_ = std::make_unique<pc::Machine>(q7test::test_description("{}"), std::vector<std::string>{});
+    uint32_t read_video_port(uint16_t port, unsigned bytes) { return ports_.read(port, bytes); }
+    void write_video_port(uint16_t port, uint32_t value, unsigned bytes) { ports_.write(port, value, bytes); }
+
+    uint16_t vbe_read(uint16_t index) {
+        write_video_port(0x1CE, index, 2);
+        return uint16_t(read_video_port(0x1CF, 2));
     }
-    void TearDown() override { machine_.reset(); }
+
+    void vbe_write(uint16_t index, uint16_t value) {
+        write_video_port(0x1CE, index, 2);
+        write_video_port(0x1CF, value, 2);
+    }
 
 private:
-    std::unique_ptr<pc::Machine> machine_;
+    pc::firmware::VideoPorts ports_;  // as at power-on
 };
 
 TEST_F(VideoPorts, VbeIdentificationAndMemory) {
@@ -87,7 +79,7 @@ TEST_F(VideoPorts, AttributeFlipFlopResetByInputStatus) {
     read_video_port(0x3DA, 1);         // and reading input status resets it to index
     write_video_port(0x3C0, 0x12, 1);  // so this is an index, not data for 11h
     write_video_port(0x3C0, 0x22, 1);
-    const auto value_of = [](uint8_t index) {
+    const auto value_of = [this](uint8_t index) {
         read_video_port(0x3DA, 1);
         write_video_port(0x3C0, index, 1);
         return read_video_port(0x3C1, 1);

@@ -113,9 +113,9 @@ TEST_P(CraftedRoms, EndWithAReport) {
     const std::string path = rom_file(rom.code, rom.data);
     ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})"));
     ::testing::internal::CaptureStderr();
-    pc::firmware::power_on_video_rom(pc::firmware::VideoRomStart::Emulate);
+    machine().complete_power_on(pc::firmware::VideoRomStart::Emulate);
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    const auto& costs = pc::firmware::video_rom_costs();
+    const auto& costs = rom_costs();
     EXPECT_TRUE(costs.powered_on);
     if (rom.report.empty()) {
         EXPECT_FALSE(costs.failed) << errors;
@@ -147,8 +147,8 @@ TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
         {},
         {0x9C, 0x2E, 0xFF, 0x1E, 0x80, 0x00, 0xCF});  // at C0h: pushf; call far [cs:80h]; iret
     ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})"));
-    pc::firmware::power_on_video_rom(pc::firmware::VideoRomStart::Emulate);
-    ASSERT_FALSE(pc::firmware::video_rom_costs().failed);
+    machine().complete_power_on(pc::firmware::VideoRomStart::Emulate);
+    ASSERT_FALSE(rom_costs().failed);
     ::testing::internal::CaptureStderr();
     pc::CpuRegisters registers;
     registers.ax = 0x1A00;

@@ -40,9 +40,9 @@ struct Machine {
 };
 
 // The whole MiB, read past the watches, and the port model.
-Machine machine_now() {
-    return {std::vector<uint8_t>(pc::raw_memory(), pc::raw_memory() + pc::memory_size),
-            pc::firmware::video_port_state()};
+Machine machine_now(pc::Machine& machine) {
+    const uint8_t* bytes = machine.memory().raw();
+    return {std::vector<uint8_t>(bytes, bytes + pc::memory_size), machine.video_ports().state()};
 }
 
 // Where two machines differ first, for the failure message.
@@ -69,7 +69,7 @@ protected:
                                   std::to_string(columns) + "}";
         if (image.named) description += R"(, "video": {"rom": ")" + image.path + R"("})";
         ASSERT_NO_FATAL_FAILURE(boot(description + "}"));
-        ASSERT_FALSE(pc::firmware::video_rom_costs().powered_on);
+        ASSERT_FALSE(rom_costs().powered_on);
         // The timer tick count follows the host's clock; the ROM never
         // reads it, but two machines booted apart would differ there.
         const uint8_t ticks[4] = {};
@@ -79,11 +79,11 @@ protected:
     // Powers on; the machine then, and after ADAPTID's own calls (its
     // report goes to `report`).
     Machine power_on_and_ask(VideoRomStart how, Machine& after_calls, std::string& report) {
-        pc::firmware::power_on_video_rom(how);
-        EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
-        Machine after_power_on = machine_now();
+        machine().complete_power_on(how);
+        EXPECT_FALSE(rom_costs().failed);
+        Machine after_power_on = machine_now(machine());
         EXPECT_EQ(run_steps(adaptid_calls), 0);
-        after_calls = machine_now();
+        after_calls = machine_now(machine());
         report = stream;
         return after_power_on;
     }
@@ -115,12 +115,12 @@ TEST_P(SnapshotAgainstEmulation, SameMachineByteForByte) {
     std::string emulated_report, replayed_report;
     ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns, c.output));
     const Machine emulated = power_on_and_ask(VideoRomStart::Emulate, emulated_later, emulated_report);
-    EXPECT_EQ(pc::firmware::video_rom_costs().replayed_calls, 0);
-    EXPECT_GT(pc::firmware::video_rom_costs().initialisation_instructions, 0u);
+    EXPECT_EQ(rom_costs().replayed_calls, 0);
+    EXPECT_GT(rom_costs().initialisation_instructions, 0u);
 
     ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns, c.output));
     const Machine replayed = power_on_and_ask(VideoRomStart::Snapshot, replayed_later, replayed_report);
-    const auto& costs = pc::firmware::video_rom_costs();
+    const auto& costs = rom_costs();
     EXPECT_EQ(costs.replayed_calls, 4) << "initialisation, mode set, 1A00h and 4F00h";
     EXPECT_EQ(costs.initialisation_instructions + costs.mode_set_instructions, 0u);
 
@@ -167,7 +167,7 @@ TEST_P(ChangedInput, FallsBackToEmulation) {
         const int side = how == VideoRomStart::Snapshot;
         machines[side] = power_on_and_ask(how, later[side], reports[side]);
     }
-    const auto& costs = pc::firmware::video_rom_costs();
+    const auto& costs = rom_costs();
     EXPECT_LT(costs.replayed_calls, 4) << "not all of power-on, 1A00h and 4F00h";
     EXPECT_GT(costs.initialisation_instructions, 0u) << "the initialisation was not emulated";
     EXPECT_TRUE(machines[0].memory == machines[1].memory && machines[0].ports == machines[1].ports)

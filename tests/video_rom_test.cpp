@@ -101,14 +101,14 @@ TEST_F(VideoRom, PowersOnAtTheFirstCallAndKeepsTheScreen) {
         boot(R"({"screen": {"columns": )" + std::to_string(columns) +
              R"(, "lines": ["first line", "second line"], "cursor": [3, 9]}})");
         if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
-        EXPECT_FALSE(pc::firmware::video_rom_costs().powered_on);
+        EXPECT_FALSE(rom_costs().powered_on);
         const std::vector<uint8_t> before = screen_memory();
 
         pc::CpuRegisters registers;
         registers.ax = 0x1A00;
         pc::raise_interrupt(0x10, registers);
 
-        const auto& costs = pc::firmware::video_rom_costs();
+        const auto& costs = rom_costs();
         EXPECT_TRUE(costs.powered_on);
         EXPECT_FALSE(costs.failed);
         // Put back from the build's snapshot, or emulated without one.
@@ -129,10 +129,10 @@ TEST_F(VideoRom, PowersOnAtTheFirstCallAndKeepsTheScreen) {
 TEST_F(VideoRom, FirstReadOfTheRomAreaPowersOn) {
     boot();
     if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
-    EXPECT_FALSE(pc::firmware::video_rom_costs().powered_on);
+    EXPECT_FALSE(rom_costs().powered_on);
     EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);
-    EXPECT_TRUE(pc::firmware::video_rom_costs().powered_on);
-    EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
+    EXPECT_TRUE(rom_costs().powered_on);
+    EXPECT_FALSE(rom_costs().failed);
     EXPECT_EQ(pc::read_byte(0xC000, 1), 0xAA);
     // Read-only again after its initialisation.
     pc::write_byte(0xC000, 0, 0x00);
@@ -144,8 +144,8 @@ TEST_F(VideoRom, MemoryManagerOfferIsWithdrawnAfterInitialisation) {
     if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
     std::vector<uint8_t> before(pc::raw_memory() + 0xF0000, pc::raw_memory() + 0xF0020);
     EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);  // powers the ROM on
-    ASSERT_TRUE(pc::firmware::video_rom_costs().powered_on);
-    EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
+    ASSERT_TRUE(rom_costs().powered_on);
+    EXPECT_FALSE(rom_costs().failed);
     std::vector<uint8_t> after(pc::raw_memory() + 0xF0000, pc::raw_memory() + 0xF0020);
     EXPECT_EQ(before, after);
 }
@@ -233,7 +233,7 @@ TEST_F(VideoRom, WhatTheRomWritesIsWhatTheScreenShows) {
     pc::CpuRegisters teletype;
     teletype.ax = 0x0E00 | 'Q';  // write a character and advance the cursor
     pc::raise_interrupt(0x10, teletype);
-    EXPECT_FALSE(pc::firmware::video_rom_costs().failed);
+    EXPECT_FALSE(rom_costs().failed);
     EXPECT_EQ(pc::cell_character(5, 10), 'Q');
     uint8_t row = 0, column = 0;
     pc::hardware_cursor(row, column);

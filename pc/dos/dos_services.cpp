@@ -5,80 +5,35 @@
 #include <string>
 
 #include "pc/dos/console_device.hpp"
-#include "pc/dos/dos_result.hpp"
+#include "pc/dos/dos_area.hpp"
 #include "pc/dos/file_services.hpp"
 #include "pc/firmware/vector_table.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
+#include "pc/program_end.hpp"
 
 namespace pc::dos {
 
 namespace {
 
-DosState& state() { return current_machine().dos_state(); }
+// Every vector DOS takes at boot: the divide error and its own 20h-2Fh.
+constexpr DosService dos_services[] = {
+    {0x00, nullptr},         {0x20, &Dos::terminate}, {0x21, &Dos::functions}, {0x22, nullptr},
+    {0x23, nullptr},         {0x24, nullptr},         {0x25, nullptr},         {0x26, nullptr},
+    {0x27, nullptr},         {0x28, nullptr},         {0x29, nullptr},         {0x2A, nullptr},
+    {0x2B, nullptr},         {0x2C, nullptr},         {0x2D, nullptr},         {0x2E, nullptr},
+    {0x2F, nullptr},
+};
+
+constexpr uint8_t iret = 0xCF;
 
 bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
     return a.segment == b.segment && a.offset == b.offset;
 }
 
-// AH = 25h: set an interrupt vector. A program that takes over vector 23h
-// decides what Ctrl+C does; the host's interrupt signal then stops nothing.
-DosResult set_vector(CpuRegisters& r) {
-    firmware::write_vector(r.al(), {r.ds, r.dx});
-    if (r.al() == 0x23)
-        signal(SIGINT, same_pointer(firmware::read_vector(0x23), state().break_handler) ? SIG_DFL : SIG_IGN);
-    return DosResult::success();
-}
-
-// AH = 35h: get an interrupt vector into ES:BX.
-DosResult get_vector(CpuRegisters& r) {
-    const firmware::FarPointer vector = firmware::read_vector(r.al());
-    r.bx = vector.offset;
-    r.es = vector.segment;
-    return DosResult::success();
-}
-
-// AH = 33h: the extended break check and a few system values.
-DosResult break_state(CpuRegisters& r) {
-    switch (r.al()) {
-        case 0x00: r.set_dl(state().break_check ? 1 : 0); break;
-        case 0x01: state().break_check = r.dl() != 0; break;
-        case 0x05: r.set_dl(3); break;  // booted from C:
-        default: r.set_al(0xFF); break;
-    }
-    return DosResult::success();
-}
-
-std::string bytes_at(uint16_t segment, uint16_t offset, uint16_t count) {
+std::string bytes_at(Memory& memory, uint16_t segment, uint16_t offset, uint16_t count) {
     std::string bytes(count, '\0');
-    for (uint16_t i = 0; i < count; ++i) bytes[i] = char(read_byte(segment, uint16_t(offset + i)));
+    for (uint16_t i = 0; i < count; ++i) bytes[i] = char(memory.read_byte(segment, uint16_t(offset + i)));
     return bytes;
-}
-
-// AH = 40h: write CX bytes from DS:DX to handle BX. A write that the host
-// refuses reports fewer bytes; the caller decides whether that matters.
-uint16_t write_to_handle(uint16_t handle, const std::string& bytes) {
-    if (handle != 2 && handle_is_console(1)) {
-        console_write(bytes);
-        return uint16_t(bytes.size());
-    }
-    return uint16_t(host_write(handle == 2 ? 2 : 1, bytes));
-}
-
-DosResult write_handle(CpuRegisters& r) {
-    if (r.bx > 2) return DosResult::failure(error_code::invalid_handle);
-    r.ax = write_to_handle(r.bx, bytes_at(r.ds, r.dx, r.cx));
-    return DosResult::success();
-}
-
-// AX = 4400h: device information of a handle.
-DosResult io_control(CpuRegisters& r) {
-    if (r.al() != 0x00) return DosResult::failure(error_code::invalid_function);
-    if (r.bx > 2) return DosResult::failure(error_code::invalid_handle);
-    r.dx = device_information(r.bx);
-    r.ax = r.dx;
-    return DosResult::success();
 }
 
 void read_key_into_al(CpuRegisters& r) { r.set_al(console_read_key().value_or(0)); }
@@ -92,10 +47,9 @@ void flush_and_read(CpuRegisters& r) {
     }
 }
 
-// Runs a service that answers with a DosResult and turns the result into
-// the carry flag and AX: the one place where DOS errors reach registers.
-void answer(CpuRegisters& r, DosResult (*service)(CpuRegisters&)) {
-    const DosResult result = service(r);
+// Turns a service's result into the carry flag and AX: the one place
+// where DOS errors reach registers.
+void answer_with(CpuRegisters& r, const DosResult& result) {
     if (result.ok()) {
         r.set_carry(false);
     } else {
@@ -106,9 +60,84 @@ void answer(CpuRegisters& r, DosResult (*service)(CpuRegisters&)) {
 
 }  // namespace
 
-DosState start_dos() { return {true, firmware::read_vector(0x23)}; }
+Dos::Dos(Memory& memory) : memory_(memory) {
+    lay_dos_area(memory);
+    for (const DosService& service : dos_services) {
+        const firmware::FarPointer entry = firmware::dos_entry(service.vector);
+        memory.write_byte(entry.segment, entry.offset, iret);
+        firmware::write_vector(memory, service.vector, entry);
+    }
+    break_handler_ = firmware::read_vector(memory, 0x23);
+}
 
-void dos_interrupt(CpuRegisters& r) {
+std::span<const DosService> Dos::services() { return dos_services; }
+
+const DosService* Dos::service_at(uint32_t linear) {
+    for (const DosService& service : dos_services)
+        if (firmware::linear_address_of(firmware::dos_entry(service.vector)) == linear) return &service;
+    return nullptr;
+}
+
+void Dos::answer(const DosService& service, CpuRegisters& registers) {
+    if (service.answer) (this->*service.answer)(registers);
+}
+
+// AH = 25h: set an interrupt vector. A program that takes over vector 23h
+// decides what Ctrl+C does; the host's interrupt signal then stops nothing.
+DosResult Dos::set_vector(CpuRegisters& r) {
+    firmware::write_vector(memory_, r.al(), {r.ds, r.dx});
+    if (r.al() == 0x23)
+        signal(SIGINT, same_pointer(firmware::read_vector(memory_, 0x23), break_handler_) ? SIG_DFL : SIG_IGN);
+    return DosResult::success();
+}
+
+// AH = 35h: get an interrupt vector into ES:BX.
+DosResult Dos::get_vector(CpuRegisters& r) {
+    const firmware::FarPointer vector = firmware::read_vector(memory_, r.al());
+    r.bx = vector.offset;
+    r.es = vector.segment;
+    return DosResult::success();
+}
+
+// AH = 33h: the extended break check and a few system values.
+void Dos::break_state(CpuRegisters& r) {
+    switch (r.al()) {
+        case 0x00: r.set_dl(break_check_ ? 1 : 0); break;
+        case 0x01: break_check_ = r.dl() != 0; break;
+        case 0x05: r.set_dl(3); break;  // booted from C:
+        default: r.set_al(0xFF); break;
+    }
+}
+
+// Writes to standard output or error: the console when the output is the
+// console, else the host's stream. A write that the host refuses reports
+// fewer bytes; the caller decides whether that matters.
+uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
+    const std::string bytes = bytes_at(memory_, segment, offset, count);
+    if (handle != 2 && handle_is_console(1)) {
+        console_write(bytes);
+        return uint16_t(bytes.size());
+    }
+    return uint16_t(host_write(handle == 2 ? 2 : 1, bytes));
+}
+
+// AH = 40h: write CX bytes from DS:DX to handle BX.
+DosResult Dos::write_handle(CpuRegisters& r) {
+    if (r.bx > 2) return DosResult::failure(error_code::invalid_handle);
+    r.ax = write_to_handle(r.bx, r.ds, r.dx, r.cx);
+    return DosResult::success();
+}
+
+// AX = 4400h: device information of a handle.
+DosResult Dos::io_control(CpuRegisters& r) {
+    if (r.al() != 0x00) return DosResult::failure(error_code::invalid_function);
+    if (r.bx > 2) return DosResult::failure(error_code::invalid_handle);
+    r.dx = device_information(r.bx);
+    r.ax = r.dx;
+    return DosResult::success();
+}
+
+void Dos::functions(CpuRegisters& r) {
     switch (r.ah()) {
         case 0x00: throw ProgramEnd{0};
         case 0x06:
@@ -116,7 +145,9 @@ void dos_interrupt(CpuRegisters& r) {
                 if (console_key_waiting()) read_key_into_al(r);
                 else r.set_al(0);
             } else {
-                write_to_handle(1, std::string(1, char(r.dl())));
+                const std::string byte(1, char(r.dl()));
+                if (handle_is_console(1)) console_write(byte);
+                else host_write(1, byte);
                 r.set_al(r.dl());
             }
             break;
@@ -124,22 +155,22 @@ void dos_interrupt(CpuRegisters& r) {
         case 0x08: read_key_into_al(r); break;
         case 0x0B: r.set_al(console_key_waiting() ? 0xFF : 0x00); break;
         case 0x0C: flush_and_read(r); break;
-        case 0x1A: answer(r, set_disk_transfer_area); break;
-        case 0x25: answer(r, set_vector); break;
+        case 0x1A: answer_with(r, set_disk_transfer_area(r)); break;
+        case 0x25: answer_with(r, set_vector(r)); break;
         case 0x30: r.ax = 0x0005; r.bx = 0; r.cx = 0; break;  // DOS 5.0
         case 0x33: break_state(r); break;
-        case 0x35: answer(r, get_vector); break;
-        case 0x40: answer(r, write_handle); break;
-        case 0x43: answer(r, file_attributes); break;
-        case 0x44: answer(r, io_control); break;
+        case 0x35: answer_with(r, get_vector(r)); break;
+        case 0x40: answer_with(r, write_handle(r)); break;
+        case 0x43: answer_with(r, file_attributes(r)); break;
+        case 0x44: answer_with(r, io_control(r)); break;
         case 0x4C: throw ProgramEnd{r.al()};
-        case 0x4E: answer(r, find_first_file); break;
-        case 0x4F: answer(r, find_next_file); break;
+        case 0x4E: answer_with(r, find_first_file(r)); break;
+        case 0x4F: answer_with(r, find_next_file(r)); break;
         case 0x62: r.bx = layout::psp_segment; break;
         default: break;  // not known here: registers unchanged
     }
 }
 
-void terminate_interrupt(CpuRegisters&) { throw ProgramEnd{0}; }
+void Dos::terminate(CpuRegisters&) { throw ProgramEnd{0}; }
 
 }  // namespace pc::dos

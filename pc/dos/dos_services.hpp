@@ -1,20 +1,53 @@
 #pragma once
-// DOS: interrupt 21h and the program-ending interrupt 20h.
+// DOS: its services behind their entry points in the kernel area at
+// 0070h, one row each in its table: the vector DOS takes when it starts
+// and the member that answers there. A new service is one row and one
+// function.
+#include <cstdint>
+#include <span>
+
 #include "pc/cpu_registers.hpp"
-#include "pc/description/machine_description.hpp"
+#include "pc/dos/dos_result.hpp"
 #include "pc/firmware/entry_points.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::dos {
 
-// What DOS itself keeps during a run; the machine holds it.
-struct DosState {
-    bool break_check = true;             // the extended Ctrl+C check
-    firmware::FarPointer break_handler;  // vector 23h as DOS set it up
+class Dos;
+
+struct DosService {
+    uint8_t vector;  // its entry point is firmware::dos_entry(vector)
+    // Null: an IRET and no service behind it; the registers come back
+    // unchanged.
+    void (Dos::*answer)(CpuRegisters&);
 };
 
-// DOS at start, over the vector table the firmware and DOS laid.
-DosState start_dos();
-void dos_interrupt(CpuRegisters& registers);
-void terminate_interrupt(CpuRegisters& registers);
+class Dos {
+public:
+    // DOS starting over the firmware's vector table: its kernel area laid,
+    // its vectors taken.
+    explicit Dos(Memory& memory);
+
+    static std::span<const DosService> services();
+    // The service whose entry point is at `linear`, or null.
+    static const DosService* service_at(uint32_t linear);
+    void answer(const DosService& service, CpuRegisters& registers);
+
+    // The services, as their rows name them.
+    void functions(CpuRegisters& registers);  // int 21h: AH selects the function
+    void terminate(CpuRegisters& registers);  // int 20h
+
+private:
+    DosResult set_vector(CpuRegisters& registers);
+    DosResult get_vector(CpuRegisters& registers);
+    void break_state(CpuRegisters& registers);
+    DosResult write_handle(CpuRegisters& registers);
+    DosResult io_control(CpuRegisters& registers);
+    uint16_t write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
+
+    Memory& memory_;
+    bool break_check_ = true;            // the extended Ctrl+C check
+    firmware::FarPointer break_handler_;  // vector 23h as DOS set it up
+};
 
 }  // namespace pc::dos

@@ -35,22 +35,22 @@ uint32_t milliseconds_since_local_midnight() {
     return seconds * 1000 + uint32_t(now.tv_nsec / 1000000);
 }
 
-void write_ports() {
-    write_word(bda, 0x00, 0x03F8);  // COM1
-    write_word(bda, 0x02, 0x02F8);  // COM2
-    write_word(bda, 0x08, 0x0378);  // LPT1
-    for (uint16_t at = 0x78; at < 0x7B; ++at) write_byte(bda, at, 0x14);  // printer timeouts
-    for (uint16_t at = 0x7C; at < 0x80; ++at) write_byte(bda, at, 0x01);  // serial timeouts
+void write_ports(Memory& memory) {
+    memory.write_word(bda, 0x00, 0x03F8);  // COM1
+    memory.write_word(bda, 0x02, 0x02F8);  // COM2
+    memory.write_word(bda, 0x08, 0x0378);  // LPT1
+    for (uint16_t at = 0x78; at < 0x7B; ++at) memory.write_byte(bda, at, 0x14);  // printer timeouts
+    for (uint16_t at = 0x7C; at < 0x80; ++at) memory.write_byte(bda, at, 0x01);  // serial timeouts
 }
 
-void write_keyboard_state() {
-    write_byte(bda, 0x17, num_lock_on);
-    write_word(bda, 0x1A, keyboard_buffer_start);  // head
-    write_word(bda, 0x1C, keyboard_buffer_start);  // tail: the buffer is empty
-    write_word(bda, 0x80, keyboard_buffer_start);
-    write_word(bda, 0x82, keyboard_buffer_end);
-    write_byte(bda, 0x96, enhanced_keyboard);
-    write_byte(bda, 0x97, num_lock_led);
+void write_keyboard_state(Memory& memory) {
+    memory.write_byte(bda, 0x17, num_lock_on);
+    memory.write_word(bda, 0x1A, keyboard_buffer_start);  // head
+    memory.write_word(bda, 0x1C, keyboard_buffer_start);  // tail: the buffer is empty
+    memory.write_word(bda, 0x80, keyboard_buffer_start);
+    memory.write_word(bda, 0x82, keyboard_buffer_end);
+    memory.write_byte(bda, 0x96, enhanced_keyboard);
+    memory.write_byte(bda, 0x97, num_lock_led);
 }
 
 }  // namespace
@@ -60,15 +60,15 @@ uint32_t timer_ticks_at(uint32_t milliseconds_since_midnight) {
     return uint32_t(ticks < ticks_per_day ? ticks : ticks_per_day - 1);
 }
 
-void build_bios_data_area() {
-    write_ports();
-    write_word(bda, 0x10, equipment_word);
-    write_word(bda, 0x13, base_memory_kib);
-    write_keyboard_state();
+void build_bios_data_area(Memory& memory) {
+    write_ports(memory);
+    memory.write_word(bda, 0x10, equipment_word);
+    memory.write_word(bda, 0x13, base_memory_kib);
+    write_keyboard_state(memory);
     const uint32_t ticks = timer_ticks_at(milliseconds_since_local_midnight());
-    write_word(bda, 0x6C, uint16_t(ticks & 0xFFFF));
-    write_word(bda, 0x6E, uint16_t(ticks >> 16));
-    write_byte(bda, 0x75, 1);  // one hard disk
+    memory.write_word(bda, 0x6C, uint16_t(ticks & 0xFFFF));
+    memory.write_word(bda, 0x6E, uint16_t(ticks >> 16));
+    memory.write_byte(bda, 0x75, 1);  // one hard disk
 }
 
 }  // namespace pc::firmware

@@ -5,9 +5,11 @@
 // are not written here.
 #include <cstdint>
 
+#include "pc/memory.hpp"
+
 namespace pc::firmware {
 
-void build_bios_data_area();
+void build_bios_data_area(Memory& memory);
 
 // Timer ticks since midnight (18.2 a second) for a time of day in
 // milliseconds; a PC's count runs from 0 to 1800AFh.

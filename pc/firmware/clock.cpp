@@ -2,8 +2,6 @@
 
 #include <ctime>
 
-#include "pc/machine.hpp"
-
 namespace pc::firmware {
 
 namespace {
@@ -52,7 +50,5 @@ void Clock::interrupt(CpuRegisters& registers) const {
         default: break;  // not known here: registers unchanged
     }
 }
-
-void clock_interrupt(CpuRegisters& registers) { current_machine().clock().interrupt(registers); }
 
 }  // namespace pc::firmware

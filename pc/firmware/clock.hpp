@@ -20,7 +20,4 @@ private:
     std::optional<ClockDescription> setting_;
 };
 
-// Interrupt 1Ah on the machine that is on.
-void clock_interrupt(CpuRegisters& registers);
-
 }  // namespace pc::firmware

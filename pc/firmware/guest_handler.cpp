@@ -31,13 +31,13 @@ std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
     return "stopped";
 }
 
-std::string run_guest_interrupt_handler(FarPointer handler, CpuRegisters& registers) {
-    const ScreenState before = save_screen_state();
-    const GuestRun run = call_guest_interrupt(handler, registers, guest_call_budget);
+std::string run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers) {
+    const ScreenState before = save_screen_state(cpu.memory());
+    const GuestRun run = cpu.call_interrupt(handler, registers, guest_call_budget);
     std::string failure = describe_guest_stop(run, guest_call_budget);
     // What the handler wrote to the screen stays there for the display to
     // show; a handler that did not come back leaves the screen as it was.
-    if (!failure.empty()) restore_screen_state(before);
+    if (!failure.empty()) restore_screen_state(cpu.memory(), before);
     return failure;
 }
 

@@ -22,6 +22,6 @@ std::string describe_guest_stop(const GuestRun& run, uint64_t budget);
 // hold what the handler left and every screen cell it changed is shown;
 // a handler that does not come back leaves registers and screen as they
 // were, and its stop is described in the result.
-std::string run_guest_interrupt_handler(FarPointer handler, CpuRegisters& registers);
+std::string run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers);
 
 }  // namespace pc::firmware

@@ -33,14 +33,16 @@ std::array<uint8_t, 21> offer_bytes() {
 
 }  // namespace
 
-MemoryManagerOffer offer_memory_manager() {
+MemoryManagerOffer offer_memory_manager(Memory& memory) {
     MemoryManagerOffer offer;
-    for (size_t i = 0; i < offer.covered.size(); ++i) offer.covered[i] = read_linear(header_address + uint32_t(i));
+    for (size_t i = 0; i < offer.covered.size(); ++i) offer.covered[i] = memory.read(header_address + uint32_t(i));
     const auto bytes = offer_bytes();
-    load_bytes(header_address, bytes);
+    memory.load(header_address, bytes);
     return offer;
 }
 
-void withdraw_memory_manager(const MemoryManagerOffer& offer) { load_bytes(header_address, offer.covered); }
+void withdraw_memory_manager(Memory& memory, const MemoryManagerOffer& offer) {
+    memory.load(header_address, offer.covered);
+}
 
 }  // namespace pc::firmware

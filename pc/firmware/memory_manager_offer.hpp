@@ -7,13 +7,15 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/memory.hpp"
+
 namespace pc::firmware {
 
 struct MemoryManagerOffer {
     std::array<uint8_t, 21> covered{};  // the firmware bytes under the header and its entry
 };
 
-MemoryManagerOffer offer_memory_manager();
-void withdraw_memory_manager(const MemoryManagerOffer& offer);
+MemoryManagerOffer offer_memory_manager(Memory& memory);
+void withdraw_memory_manager(Memory& memory, const MemoryManagerOffer& offer);
 
 }  // namespace pc::firmware

@@ -1,17 +1,15 @@
 #include "pc/firmware/memory_map.hpp"
 
 #include "pc/firmware/bios_data_area.hpp"
-#include "pc/firmware/dos_area.hpp"
+#include "pc/firmware/firmware.hpp"
 #include "pc/firmware/rom_images.hpp"
-#include "pc/firmware/vector_table.hpp"
 
 namespace pc::firmware {
 
-void build_memory_map(const MachineDescription& description) {
-    build_vector_table();
-    build_bios_data_area();
-    build_dos_area();
-    map_rom_images(description);
+void lay_memory_map(Memory& memory, const MachineDescription& description) {
+    lay_vector_table(memory);
+    build_bios_data_area(memory);
+    map_rom_images(memory, description);
 }
 
 }  // namespace pc::firmware

@@ -23,18 +23,18 @@ constexpr uint32_t video_rom_room = system_rom_start - rom_area_start;
 // cannot be read or shrank meanwhile. The file is read, not mapped, and
 // read straight into the machine's memory: both areas lie inside the
 // first MiB, so no wrap can split them.
-uint32_t lay_image(const std::string& path, uint32_t limit, FileEnd end, uint32_t address) {
+uint32_t lay_image(Memory& memory, const std::string& path, uint32_t limit, FileEnd end, uint32_t address) {
     const uint32_t start = end == FileEnd::Start ? address : address - limit;
-    auto* room = reinterpret_cast<char*>(raw_memory() + start);
+    auto* room = reinterpret_cast<char*>(memory.raw() + start);
     return uint32_t(read_regular_file_into(path, {room, limit}, end).size);
 }
 
 // [start, end) holds no image: it reads FFh.
-void fill_empty_socket(uint32_t start, uint32_t end) {
+void fill_empty_socket(Memory& memory, uint32_t start, uint32_t end) {
     std::array<uint8_t, 4096> empty;
     empty.fill(0xFF);
     for (uint32_t at = start; at < end; at += uint32_t(empty.size()))
-        load_bytes(at, std::span<const uint8_t>(empty).first(std::min<size_t>(empty.size(), end - at)));
+        memory.load(at, std::span<const uint8_t>(empty).first(std::min<size_t>(empty.size(), end - at)));
 }
 
 }  // namespace
@@ -44,24 +44,24 @@ std::string video_rom_path(const MachineDescription& description) {
     return default_video_rom_path;
 }
 
-void map_rom_images(const MachineDescription& description) {
-    map_rom_images(video_rom_path(description), system_rom_path);
+void map_rom_images(Memory& memory, const MachineDescription& description) {
+    map_rom_images(memory, video_rom_path(description), system_rom_path);
 }
 
-void map_rom_images(const std::string& video_path, const std::string& system_path) {
+void map_rom_images(Memory& memory, const std::string& video_path, const std::string& system_path) {
     // A video ROM starts at C0000h; an image too large for the room below
     // the system firmware is cut at its end rather than laid over it.
     const uint32_t video_size =
-        lay_image(video_path, video_rom_room, FileEnd::Start, rom_area_start);
-    fill_empty_socket(rom_area_start + video_size, system_rom_start);
+        lay_image(memory, video_path, video_rom_room, FileEnd::Start, rom_area_start);
+    fill_empty_socket(memory, rom_area_start + video_size, system_rom_start);
 
     // The system firmware ends at the top of the first MiB, its reset
     // vector at FFFF0h.
     const uint32_t system_size =
-        lay_image(system_path, system_rom_size, FileEnd::End, memory_size);
-    fill_empty_socket(system_rom_start, memory_size - system_size);
+        lay_image(memory, system_path, system_rom_size, FileEnd::End, memory_size);
+    fill_empty_socket(memory, system_rom_start, memory_size - system_size);
 
-    protect_rom(rom_area_start, memory_size - rom_area_start, true);
+    memory.protect(rom_area_start, memory_size - rom_area_start, true);
 }
 
 }  // namespace pc::firmware

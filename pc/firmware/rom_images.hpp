@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -14,11 +15,11 @@ inline const std::string system_rom_path = "/usr/share/seabios/bios.bin";
 // The video ROM image the description names, else the default one.
 std::string video_rom_path(const MachineDescription& description);
 
-void map_rom_images(const MachineDescription& description);
+void map_rom_images(Memory& memory, const MachineDescription& description);
 
 // The same with the two image files named: the video ROM's first 128 KiB
 // from C0000h, the system firmware's last 128 KiB ending at the top of the
 // first MiB. A file that cannot be read leaves its area reading FFh.
-void map_rom_images(const std::string& video_path, const std::string& system_path);
+void map_rom_images(Memory& memory, const std::string& video_path, const std::string& system_path);
 
 }  // namespace pc::firmware

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/firmware/entry_points.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -16,10 +17,7 @@ constexpr uint32_t vector_address(uint8_t number) {
     return linear_address(layout::vector_table_segment, vector_offset(number));
 }
 
-FarPointer read_vector(uint8_t number);
-void write_vector(uint8_t number, FarPointer target);
-
-// The vector table as the firmware and DOS leave it before a program starts.
-void build_vector_table();
+FarPointer read_vector(Memory& memory, uint8_t number);
+void write_vector(Memory& memory, uint8_t number, FarPointer target);
 
 }  // namespace pc::firmware

@@ -3,9 +3,6 @@
 #include <cstdio>
 
 #include "pc/firmware/rom_images.hpp"
-#include "pc/firmware/video_model.hpp"
-#include "pc/firmware/video_rom.hpp"
-#include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/machine.hpp"
 #include "pc/printable.hpp"
 
@@ -16,13 +13,13 @@ namespace pc::firmware {
 // emulator is built in; without an image the model answers as the built-in
 // PC's VGA. A ROM the description names always runs, so that one that does
 // not start shows as firmware without services.
-VideoFirmware::VideoFirmware(const MachineDescription& description) {
+VideoFirmware::VideoFirmware(const MachineDescription& description, Memory& memory, GuestCpu& cpu)
+    : memory_(memory) {
     const bool described_answers =
         description.video && (description.video->combination || description.video->vbe);
     const bool rom_named = description.video && description.video->rom;
-    rom_answers_ = !described_answers && guest_emulator_built() && (rom_named || video_rom_mapped());
-    if (rom_answers_) {
-        start_video_rom(video_rom_path(description));
+    if (!described_answers && guest_emulator_built() && (rom_named || video_rom_mapped(memory))) {
+        rom_.emplace(cpu, video_rom_path(description));
         return;
     }
     if (rom_named && !described_answers)
@@ -31,9 +28,14 @@ VideoFirmware::VideoFirmware(const MachineDescription& description) {
     use_model(description.video);
 }
 
+const VideoRomCosts& VideoFirmware::rom_costs() const {
+    static const VideoRomCosts none;
+    return rom_ ? rom_->costs() : none;
+}
+
 void VideoFirmware::use_model(const std::optional<VideoDescription>& video) {
-    rom_answers_ = false;
-    model_.emplace(video);
+    rom_.reset();
+    model_.emplace(video, memory_);
 }
 
 void VideoFirmware::interrupt(CpuRegisters& registers) {
@@ -42,11 +44,7 @@ void VideoFirmware::interrupt(CpuRegisters& registers) {
         return;
     }
     current_machine().complete_power_on();
-    rom_video_service(registers);
+    rom_->service(registers);
 }
-
-void video_interrupt(CpuRegisters& registers) { current_machine().video_firmware().interrupt(registers); }
-
-bool video_rom_answers() { return current_machine().video_firmware().rom_answers(); }
 
 }  // namespace pc::firmware

@@ -6,6 +6,9 @@
 #include "pc/cpu_registers.hpp"
 #include "pc/description/machine_description.hpp"
 #include "pc/firmware/video_model.hpp"
+#include "pc/firmware/video_rom.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -13,11 +16,14 @@ class VideoFirmware {
 public:
     // Made after the memory map is laid: it chooses the ROM or the model
     // and readies it (a ROM's own start is the machine's to call).
-    explicit VideoFirmware(const MachineDescription& description);
+    VideoFirmware(const MachineDescription& description, Memory& memory, GuestCpu& cpu);
 
     // True when a video ROM image answers interrupt 10h (it must be
     // powered on); false when the modelled firmware does.
-    bool rom_answers() const { return rom_answers_; }
+    bool rom_answers() const { return rom_.has_value(); }
+    VideoRom* rom() { return rom_ ? &*rom_ : nullptr; }
+    // The ROM's costs; all zero where the model answers.
+    const VideoRomCosts& rom_costs() const;
 
     // The firmware's own video entry at F000h.
     void interrupt(CpuRegisters& registers);
@@ -27,12 +33,9 @@ public:
     const VideoModel* model() const { return model_ ? &*model_ : nullptr; }
 
 private:
-    bool rom_answers_ = false;
+    Memory& memory_;
+    std::optional<VideoRom> rom_;
     std::optional<VideoModel> model_;
 };
-
-// On the machine that is on.
-void video_interrupt(CpuRegisters& registers);
-bool video_rom_answers();
 
 }  // namespace pc::firmware

@@ -1,8 +1,6 @@
 #include "pc/firmware/video_model.hpp"
 
-#include "pc/firmware/video_bios.hpp"
 #include "pc/firmware/video_vbe_information.hpp"
-#include "pc/machine.hpp"
 
 namespace pc::firmware {
 
@@ -12,8 +10,11 @@ constexpr uint16_t vbe_success = 0x004F;
 
 }  // namespace
 
-VideoModel::VideoModel(const std::optional<VideoDescription>& video)
-    : combination_answer_(CombinationDescription{}), vbe_answer_(VbeDescription{}), rom_data_(lay_model_rom_data()) {
+VideoModel::VideoModel(const std::optional<VideoDescription>& video, Memory& memory)
+    : memory_(memory),
+      combination_answer_(CombinationDescription{}),
+      vbe_answer_(VbeDescription{}),
+      rom_data_(lay_model_rom_data(memory)) {
     if (video && video->combination) combination_answer_ = *video->combination;
     if (video && video->vbe) vbe_answer_ = *video->vbe;
 }
@@ -25,24 +26,16 @@ void VideoModel::read_display_combination(CpuRegisters& registers) const {
     registers.set_bh(combination_answer_->inactive);
 }
 
-void VideoModel::report_controller_information(CpuRegisters& registers) const {
+void VideoModel::report_controller_information(CpuRegisters& registers) {
     if (!vbe_answer_) return;
     registers.ax = vbe_answer_->status;
     if (vbe_answer_->status != vbe_success) return;
-    write_controller_information(registers.es, registers.di, *vbe_answer_, rom_data_);
+    write_controller_information(memory_, registers.es, registers.di, *vbe_answer_, rom_data_);
 }
 
-void VideoModel::interrupt(CpuRegisters& registers) const {
+void VideoModel::interrupt(CpuRegisters& registers) {
     if (registers.ax == 0x1A00) read_display_combination(registers);
     else if (registers.ax == 0x4F00) report_controller_information(registers);
-}
-
-void start_video_model(const std::optional<VideoDescription>& video) {
-    current_machine().video_firmware().use_model(video);
-}
-
-void modelled_video_interrupt(CpuRegisters& registers) {
-    if (const VideoModel* model = current_machine().video_firmware().model()) model->interrupt(registers);
 }
 
 }  // namespace pc::firmware

@@ -7,6 +7,7 @@
 #include "pc/cpu_registers.hpp"
 #include "pc/description/machine_description.hpp"
 #include "pc/firmware/video_model_rom.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::firmware {
 
@@ -14,24 +15,21 @@ class VideoModel {
 public:
     // `video` is the description's "video" key, if any. Lays the texts
     // the information block points at into the video ROM's segment.
-    explicit VideoModel(const std::optional<VideoDescription>& video);
+    VideoModel(const std::optional<VideoDescription>& video, Memory& memory);
 
     // Answers the two functions; every other call comes back unchanged.
-    void interrupt(CpuRegisters& registers) const;
+    void interrupt(CpuRegisters& registers);
 
 private:
     void read_display_combination(CpuRegisters& registers) const;
-    void report_controller_information(CpuRegisters& registers) const;
+    void report_controller_information(CpuRegisters& registers);
+
+    Memory& memory_;
 
     // Empty: firmware without the service.
     std::optional<CombinationDescription> combination_answer_;
     std::optional<VbeDescription> vbe_answer_;
     ModelRomData rom_data_;
 };
-
-// On the machine that is on: the modelled firmware answers from now on,
-// and its interrupt 10h.
-void start_video_model(const std::optional<VideoDescription>& video);
-void modelled_video_interrupt(CpuRegisters& registers);
 
 }  // namespace pc::firmware

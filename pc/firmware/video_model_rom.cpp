@@ -29,7 +29,7 @@ uint16_t append_text(std::vector<uint8_t>& bytes, const std::string& text) {
 
 }  // namespace
 
-ModelRomData lay_model_rom_data() {
+ModelRomData lay_model_rom_data(Memory& memory) {
     std::vector<uint8_t> bytes;
     ModelRomData data;
     data.segment = layout::video_rom_segment;
@@ -44,8 +44,8 @@ ModelRomData lay_model_rom_data() {
     data.product_revision = append_text(bytes, "1.0");
 
     const uint32_t address = linear_address(data.segment, data_offset);
-    load_bytes(address, bytes);
-    protect_rom(address, data_size, true);
+    memory.load(address, bytes);
+    memory.protect(address, data_size, true);
     return data;
 }
 

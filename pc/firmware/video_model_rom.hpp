@@ -4,6 +4,8 @@
 // segment, as a real adapter's do, above where a ROM image ends.
 #include <cstdint>
 
+#include "pc/memory.hpp"
+
 namespace pc::firmware {
 
 struct ModelRomData {
@@ -17,6 +19,6 @@ struct ModelRomData {
 
 // Lays the texts and the mode list into memory (read-only from then on)
 // and says where they are.
-ModelRomData lay_model_rom_data();
+ModelRomData lay_model_rom_data(Memory& memory);
 
 }  // namespace pc::firmware

@@ -6,13 +6,9 @@
 #include "pc/firmware/guest_handler.hpp"
 #include "pc/firmware/memory_manager_offer.hpp"
 #include "pc/firmware/vector_table.hpp"
-#include "pc/firmware/video_ports.hpp"
 #include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_screen_guard.hpp"
-#include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
 #include "pc/printable.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -27,129 +23,119 @@ constexpr uint32_t rom_area_size = 0x20000;
 constexpr uint16_t initialisation_entry = 0x0003;
 constexpr uint8_t video_interrupt_number = 0x10;
 
-VideoRom& rom() { return current_machine().video_rom(); }
-
-void report(const std::string& problem) {
-    std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
-                 printable(rom().path).c_str(), problem.c_str());
-    rom().costs.failed = true;
-    rom().phase = VideoRomPhase::Failed;
-}
-
 std::string hex4(uint16_t value) {
     char text[5];
     std::snprintf(text, sizeof text, "%04X", value);
     return text;
 }
 
-bool in_rom(FarPointer pointer) { return linear_address_of(pointer) - rom_start < rom().size; }
+}  // namespace
+
+bool video_rom_mapped(const Memory& memory) {
+    return memory.raw()[rom_start] == 0x55 && memory.raw()[rom_start + 1] == 0xAA;
+}
+
+void VideoRom::report(const std::string& problem) {
+    std::fprintf(stderr, "video ROM %s: %s; interrupt 10h answers as firmware without video services\n",
+                 printable(path_).c_str(), problem.c_str());
+    costs_.failed = true;
+    phase_ = Phase::Failed;
+}
+
+bool VideoRom::in_rom(FarPointer pointer) const { return linear_address_of(pointer) - rom_start < size_; }
 
 // One call into the ROM during power-on: put back from a snapshot when one
 // matches, else emulated.
-GuestRun call_rom(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, VideoRomStart how,
-                  SnapshotRecording* recording) {
-    if (how == VideoRomStart::Snapshot) {
-        if (const auto replayed = replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
-            ++rom().costs.replayed_calls;
+GuestRun VideoRom::call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget) {
+    if (start_mode_ == VideoRomStart::Snapshot) {
+        if (const auto replayed = replay_guest_call(cpu_, built_in_video_rom_snapshots(), entry, registers)) {
+            ++costs_.replayed_calls;
             return *replayed;
         }
     }
-    return emulate_guest_call(entry, registers, budget, recording);
+    return emulate_guest_call(cpu_, entry, registers, budget, recording_);
 }
 
 // Runs the ROM's initialisation with the image writable, as a system
 // firmware that shadows it does, then sets the text mode the screen is in.
-void initialise_rom(VideoRomStart how, SnapshotRecording* recording) {
-    if (read_linear(rom_start) != 0x55 || read_linear(rom_start + 1) != 0xAA) {
+void VideoRom::initialise() {
+    Memory& memory = cpu_.memory();
+    if (!video_rom_mapped(memory)) {
         report("no option ROM signature (55h AAh) at C000:0000");
         return;
     }
-    rom().size = uint32_t(read_linear(rom_start + 2)) * 512;
-    if (rom().size == 0 || rom().size > rom_area_size) rom().size = rom_area_size;
-    reset_video_ports();
+    size_ = uint32_t(memory.read(rom_start + 2)) * 512;
+    if (size_ == 0 || size_ > rom_area_size) size_ = rom_area_size;
+    cpu_.ports().reset();
 
     CpuRegisters registers;
-    protect_rom(rom_start, rom().size, false);
-    const MemoryManagerOffer offer = offer_memory_manager();
+    memory.protect(rom_start, size_, false);
+    const MemoryManagerOffer offer = offer_memory_manager(memory);
     const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
-    const GuestRun initialisation = call_rom(entry_point, registers, rom_power_on_budget, how, recording);
-    withdraw_memory_manager(offer);
-    protect_rom(rom_start, rom().size, true);
-    rom().costs.initialisation_instructions = initialisation.instructions;
+    const GuestRun initialisation = call(entry_point, registers, rom_power_on_budget);
+    withdraw_memory_manager(memory, offer);
+    memory.protect(rom_start, size_, true);
+    costs_.initialisation_instructions = initialisation.instructions;
     if (const std::string failure = describe_guest_stop(initialisation, rom_power_on_budget); !failure.empty()) {
         report("initialisation " + failure);
         return;
     }
-    rom().own_handler = read_vector(video_interrupt_number);
-    if (!in_rom(rom().own_handler)) {
+    own_handler_ = read_vector(memory, video_interrupt_number);
+    if (!in_rom(own_handler_)) {
         report("initialisation did not take interrupt 10h");
         return;
     }
 
     CpuRegisters mode_set;
     mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
-    const GuestEntry video_service{true, rom().own_handler.segment, rom().own_handler.offset};
-    const GuestRun mode = call_rom(video_service, mode_set, rom_call_budget, how, recording);
-    rom().costs.mode_set_instructions = mode.instructions;
+    const GuestEntry video_service{true, own_handler_.segment, own_handler_.offset};
+    const GuestRun mode = call(video_service, mode_set, rom_call_budget);
+    costs_.mode_set_instructions = mode.instructions;
     if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
         report("text mode set " + failure);
         return;
     }
-    rom().phase = VideoRomPhase::Ready;
+    phase_ = Phase::Ready;
 }
 
-void power_on_rom() { power_on_video_rom(VideoRomStart::Snapshot); }
-
-}  // namespace
-
-void power_on_video_rom(VideoRomStart how, SnapshotRecording* recording) {
-    if (rom().phase != VideoRomPhase::Off) return;
-    rom().phase = VideoRomPhase::PoweringOn;
-    rom().start_mode = how;
-    rom().recording = recording;
+void VideoRom::power_on(VideoRomStart how, SnapshotRecording* recording) {
+    if (phase_ != Phase::Off) return;
+    phase_ = Phase::PoweringOn;
+    start_mode_ = how;
+    recording_ = recording;
     const auto start = std::chrono::steady_clock::now();
-    const ScreenState screen = save_screen_state();
-    initialise_rom(how, recording);
-    restore_screen_state(screen);
-    rom().costs.powered_on = true;
-    rom().costs.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ScreenState screen = save_screen_state(cpu_.memory());
+    initialise();
+    restore_screen_state(cpu_.memory(), screen);
+    costs_.powered_on = true;
+    costs_.power_on_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool video_rom_mapped() { return read_linear(rom_start) == 0x55 && read_linear(rom_start + 1) == 0xAA; }
+bool VideoRom::holds(FarPointer handler) const { return phase_ != Phase::Off && in_rom(handler); }
 
-void start_video_rom(const std::string& image_path) {
-    rom() = VideoRom{};
-    rom().path = image_path;
-}
-
-bool video_rom_holds(FarPointer handler) { return rom().phase != VideoRomPhase::Off && in_rom(handler); }
-
-void rom_video_interrupt(FarPointer handler, CpuRegisters& registers) {
-    power_on_rom();
-    if (rom().phase != VideoRomPhase::Ready) return;
+void VideoRom::interrupt(FarPointer handler, CpuRegisters& registers) {
+    if (phase_ != Phase::Ready) return;
     const uint16_t function = registers.ax;
     const GuestEntry entry{true, handler.segment, handler.offset};
-    if (rom().start_mode == VideoRomStart::Snapshot && replay_guest_call(built_in_video_rom_snapshots(), entry, registers)) {
-        ++rom().costs.replayed_calls;
+    if (start_mode_ == VideoRomStart::Snapshot &&
+        replay_guest_call(cpu_, built_in_video_rom_snapshots(), entry, registers)) {
+        ++costs_.replayed_calls;
         return;
     }
     std::string failure;
-    if (rom().recording) {
-        const ScreenState before = save_screen_state();
-        const GuestRun run = emulate_guest_call(entry, registers, guest_call_budget, rom().recording);
+    if (recording_) {
+        const ScreenState before = save_screen_state(cpu_.memory());
+        const GuestRun run = emulate_guest_call(cpu_, entry, registers, guest_call_budget, recording_);
         failure = describe_guest_stop(run, guest_call_budget);
-        if (!failure.empty()) restore_screen_state(before);
+        if (!failure.empty()) restore_screen_state(cpu_.memory(), before);
     } else {
-        failure = run_guest_interrupt_handler(handler, registers);
+        failure = run_guest_interrupt_handler(cpu_, handler, registers);
     }
     if (!failure.empty()) report("function " + hex4(function) + "h " + failure);
 }
 
-void rom_video_service(CpuRegisters& registers) {
-    power_on_rom();
-    if (rom().phase == VideoRomPhase::Ready) rom_video_interrupt(rom().own_handler, registers);
+void VideoRom::service(CpuRegisters& registers) {
+    if (phase_ == Phase::Ready) interrupt(own_handler_, registers);
 }
-
-const VideoRomCosts& video_rom_costs() { return rom().costs; }
 
 }  // namespace pc::firmware

@@ -9,24 +9,22 @@ namespace pc::firmware {
 
 namespace {
 
-// Memory as it stands, without the read watches a guest read would set
-// off: the runs never cross the top of the MiB.
-const uint8_t* memory_at(uint32_t address) { return raw_memory() + address; }
 
 bool ports_are(const SnapshotTable& table, uint32_t pool_offset, const VideoPortState& state) {
     return std::equal(state.begin(), state.end(), table.pool.begin() + pool_offset);
 }
 
-bool inputs_match(const SnapshotTable& table, const SnapshotCall& call) {
+// Memory is compared as it stands: the runs never cross the top of the MiB.
+bool inputs_match(const Memory& memory, const SnapshotTable& table, const SnapshotCall& call) {
     for (const SnapshotRun& run : table.runs.subspan(call.first_input, call.input_count))
-        if (std::memcmp(memory_at(run.address), table.pool.data() + run.pool_offset, run.size) != 0) return false;
+        if (std::memcmp(memory.raw() + run.address, table.pool.data() + run.pool_offset, run.size) != 0) return false;
     return true;
 }
 
-bool matches(const SnapshotTable& table, const SnapshotCall& call, const GuestEntry& entry,
+bool matches(const Memory& memory, const SnapshotTable& table, const SnapshotCall& call, const GuestEntry& entry,
              const CpuRegisters& registers, const VideoPortState& ports) {
     return call.entry == entry && call.registers_in == registers &&
-           ports_are(table, call.ports_before, ports) && inputs_match(table, call);
+           ports_are(table, call.ports_before, ports) && inputs_match(memory, table, call);
 }
 
 // Appends to the pool and the runs every address of `log` that has `flag`,
@@ -57,25 +55,27 @@ uint32_t add_to_pool(SnapshotRecording& recording, const VideoPortState& state) 
     return offset;
 }
 
-GuestRun call_emulator(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
-    if (entry.interrupt) return call_guest_interrupt(FarPointer{entry.segment, entry.offset}, registers, budget, log);
-    return call_guest_far(entry.segment, entry.offset, registers, budget, log);
+GuestRun call_emulator(GuestCpu& cpu, const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
+                       GuestAccessLog* log) {
+    if (entry.interrupt) return cpu.call_interrupt(FarPointer{entry.segment, entry.offset}, registers, budget, log);
+    return cpu.call_far(entry.segment, entry.offset, registers, budget, log);
 }
 
 }  // namespace
 
-std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const GuestEntry& entry,
+std::optional<GuestRun> replay_guest_call(GuestCpu& cpu, const SnapshotTable& table, const GuestEntry& entry,
                                           CpuRegisters& registers) {
     // Recorded calls ran on the emulator's own stack, not below a guest's.
-    if (guest_code_waiting()) return std::nullopt;
-    const VideoPortState ports = video_port_state();
+    if (cpu.code_waiting()) return std::nullopt;
+    Memory& memory = cpu.memory();
+    const VideoPortState ports = cpu.ports().state();
     for (const SnapshotCall& call : table.calls) {
-        if (!matches(table, call, entry, registers, ports)) continue;
+        if (!matches(memory, table, call, entry, registers, ports)) continue;
         for (const SnapshotRun& run : table.runs.subspan(call.first_output, call.output_count))
-            load_bytes(run.address, table.pool.subspan(run.pool_offset, run.size));
+            memory.load(run.address, table.pool.subspan(run.pool_offset, run.size));
         VideoPortState after;
         std::copy_n(table.pool.begin() + call.ports_after, after.size(), after.begin());
-        set_video_port_state(after);
+        cpu.ports().set_state(after);
         registers = call.registers_out;
         GuestRun replayed;
         replayed.stop = GuestStop::Returned;
@@ -84,28 +84,28 @@ std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const Gues
     return std::nullopt;
 }
 
-GuestRun emulate_guest_call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
+GuestRun emulate_guest_call(GuestCpu& cpu, const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
                             SnapshotRecording* recording) {
-    if (!recording || guest_code_waiting()) return call_emulator(entry, registers, budget, nullptr);
+    if (!recording || cpu.code_waiting()) return call_emulator(cpu, entry, registers, budget, nullptr);
     SnapshotCall call;
     call.entry = entry;
     call.registers_in = registers;
-    const VideoPortState ports_before = video_port_state();
+    const VideoPortState ports_before = cpu.ports().state();
 
     GuestAccessLog log;
-    const GuestRun run = call_emulator(entry, registers, budget, &log);
+    const GuestRun run = call_emulator(cpu, entry, registers, budget, &log);
     // What a native service did for the guest is not in the log.
     if (run.stop != GuestStop::Returned || run.native_services > 0) return run;
 
     call.registers_out = registers;
     call.ports_before = add_to_pool(*recording, ports_before);
-    call.ports_after = add_to_pool(*recording, video_port_state());
+    call.ports_after = add_to_pool(*recording, cpu.ports().state());
     call.first_input = uint32_t(recording->runs.size());
     call.input_count = add_runs(*recording, log, GuestAccessLog::input,
                                 [&](uint32_t address) { return log.input_values[address]; });
     call.first_output = uint32_t(recording->runs.size());
     call.output_count = add_runs(*recording, log, GuestAccessLog::written,
-                                 [](uint32_t address) { return *memory_at(address); });
+                                 [&](uint32_t address) { return cpu.memory().raw()[address]; });
     call.instructions = run.instructions;
     recording->calls.push_back(call);
     return run;

@@ -67,13 +67,13 @@ SnapshotTable built_in_video_rom_snapshots();
 // Puts back the effect of the call in `table` that matches `entry`,
 // `registers`, the port state and every input, and leaves the registers as
 // the call did. Nothing when no call matches: nothing changed.
-std::optional<GuestRun> replay_guest_call(const SnapshotTable& table, const GuestEntry& entry,
+std::optional<GuestRun> replay_guest_call(GuestCpu& cpu, const SnapshotTable& table, const GuestEntry& entry,
                                           CpuRegisters& registers);
 
 // Runs the call on the emulator; with a recording, a call that returns
 // (and reaches no native service, which the recording could not follow)
 // is added to it.
-GuestRun emulate_guest_call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
+GuestRun emulate_guest_call(GuestCpu& cpu, const GuestEntry& entry, CpuRegisters& registers, uint64_t budget,
                             SnapshotRecording* recording);
 
 }  // namespace pc::firmware

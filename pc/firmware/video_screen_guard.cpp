@@ -23,26 +23,26 @@ uint32_t cell_bytes() {
 
 }  // namespace
 
-ScreenState save_screen_state() {
+ScreenState save_screen_state(const Memory& memory) {
     ScreenState state;
     const uint32_t bytes = cell_bytes();
     // Video memory is plain RAM with no watch on it: a straight copy will do,
     // and keeps a firmware call cheap.
-    const uint8_t* cells = raw_memory() + linear_address(layout::text_screen_segment, 0);
+    const uint8_t* cells = memory.raw() + linear_address(layout::text_screen_segment, 0);
     state.cells.assign(cells, cells + bytes);
     for (const FieldRange& range : screen_fields)
         for (uint16_t at = range.first; at <= range.last; ++at)
-            state.bios_fields.push_back(read_byte(layout::bios_data_segment, at));
+            state.bios_fields.push_back(memory.raw()[linear_address(layout::bios_data_segment, at)]);
     return state;
 }
 
-void restore_screen_state(const ScreenState& state) {
+void restore_screen_state(Memory& memory, const ScreenState& state) {
     for (size_t i = 0; i < state.cells.size(); ++i)
-        write_byte(layout::text_screen_segment, uint16_t(i), state.cells[i]);
+        memory.write_byte(layout::text_screen_segment, uint16_t(i), state.cells[i]);
     size_t next = 0;
     for (const FieldRange& range : screen_fields)
         for (uint16_t at = range.first; at <= range.last && next < state.bios_fields.size(); ++at)
-            write_byte(layout::bios_data_segment, at, state.bios_fields[next++]);
+            memory.write_byte(layout::bios_data_segment, at, state.bios_fields[next++]);
 }
 
 }  // namespace pc::firmware

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/memory.hpp"
+
 namespace pc::firmware {
 
 struct ScreenState {
@@ -12,9 +14,9 @@ struct ScreenState {
     std::vector<uint8_t> bios_fields;  // 40:49..40:66, then 40:84..40:86
 };
 
-ScreenState save_screen_state();
+ScreenState save_screen_state(const Memory& memory);
 
 // Puts cells and fields back as they were.
-void restore_screen_state(const ScreenState& state);
+void restore_screen_state(Memory& memory, const ScreenState& state);
 
 }  // namespace pc::firmware

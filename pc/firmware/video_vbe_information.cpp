@@ -21,16 +21,16 @@ void put_far_pointer(std::array<uint8_t, vbe2_block_size>& block, size_t at, uin
 
 }  // namespace
 
-bool caller_asks_for_vbe2(uint16_t segment, uint16_t offset) {
+bool caller_asks_for_vbe2(Memory& memory, uint16_t segment, uint16_t offset) {
     static constexpr char wanted[] = "VBE2";
     for (uint16_t i = 0; i < 4; ++i)
-        if (read_byte(segment, uint16_t(offset + i)) != uint8_t(wanted[i])) return false;
+        if (memory.read_byte(segment, uint16_t(offset + i)) != uint8_t(wanted[i])) return false;
     return true;
 }
 
-void write_controller_information(uint16_t segment, uint16_t offset, const VbeDescription& answer,
+void write_controller_information(Memory& memory, uint16_t segment, uint16_t offset, const VbeDescription& answer,
                                   const ModelRomData& rom) {
-    const bool vbe2_fields = caller_asks_for_vbe2(segment, offset) && answer.version >= 0x0200;
+    const bool vbe2_fields = caller_asks_for_vbe2(memory, segment, offset) && answer.version >= 0x0200;
 
     std::array<uint8_t, vbe2_block_size> block{};
     for (size_t i = 0; i < 4 && i < answer.signature.size(); ++i)
@@ -48,7 +48,7 @@ void write_controller_information(uint16_t segment, uint16_t offset, const VbeDe
     }
 
     const uint16_t size = vbe2_fields ? vbe2_block_size : vbe_block_size;
-    for (uint16_t i = 0; i < size; ++i) write_byte(segment, uint16_t(offset + i), block[i]);
+    for (uint16_t i = 0; i < size; ++i) memory.write_byte(segment, uint16_t(offset + i), block[i]);
 }
 
 }  // namespace pc::firmware

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pc/firmware/video_ports.hpp"
-#include "pc/interrupts.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
-#include "pc/memory.hpp"
 
 #if defined(Q7_HAVE_X86EMU)
 #include <dlfcn.h>
@@ -54,30 +50,38 @@ struct X86emuLibrary {
 };
 #endif
 
-// The emulated processor of one machine.
-struct GuestCpu {
+// What the processor of one machine keeps, and what it works in.
+struct GuestCpu::Workings {
+    Memory& memory;
+    VideoPorts& ports;
+    TrapStubs& stubs;
     uint64_t instructions_total = 0;  // over every call of the run
 #if defined(Q7_HAVE_X86EMU)
     X86emuLibrary library;
     x86emu_t* emulator = nullptr;  // made at the first guest call
     int stub_nesting = 0;          // native services running for guest code, that may run guest code again
-    GuestCpu() = default;
-    GuestCpu(const GuestCpu&) = delete;
-    GuestCpu& operator=(const GuestCpu&) = delete;
-    ~GuestCpu() {
+#endif
+    Workings(Memory& m, VideoPorts& p, TrapStubs& s) : memory(m), ports(p), stubs(s) {}
+    Workings(const Workings&) = delete;
+    Workings& operator=(const Workings&) = delete;
+#if defined(Q7_HAVE_X86EMU)
+    ~Workings() {
         if (emulator) library.done(emulator);
         if (library.handle) dlclose(library.handle);
     }
 #endif
 };
 
-void GuestCpuDeleter::operator()(GuestCpu* cpu) const { delete cpu; }
+GuestCpu::GuestCpu(Memory& memory, VideoPorts& ports, TrapStubs& stubs)
+    : workings_(std::make_unique<Workings>(memory, ports, stubs)) {}
 
-GuestCpuHandle make_guest_cpu() { return GuestCpuHandle(new GuestCpu); }
+GuestCpu::~GuestCpu() = default;
+
+uint64_t GuestCpu::instructions_total() const { return workings_->instructions_total; }
+Memory& GuestCpu::memory() { return workings_->memory; }
+VideoPorts& GuestCpu::ports() { return workings_->ports; }
 
 namespace {
-
-GuestCpu& cpu() { return current_machine().guest_cpu(); }
 
 // The guest's stack and our return address: free conventional memory
 // below the video areas. The return address holds a HLT, but the run
@@ -91,14 +95,11 @@ constexpr uint8_t hlt_opcode = 0xF4;
 
 }  // namespace
 
-uint64_t guest_instructions_total() { return cpu().instructions_total; }
-
 #if defined(Q7_HAVE_X86EMU)
 
 namespace {
 
-X86emuLibrary& emulator_library() { return cpu().library; }
-
+using Workings = GuestCpu::Workings;
 
 // One guest run's bookkeeping, which the emulator's callbacks reach
 // through its user pointer. The budget is spent by every instruction and
@@ -110,6 +111,7 @@ X86emuLibrary& emulator_library() { return cpu().library; }
 // budget, and what it spends is charged to the outer run: however deep
 // the calls, one call into the guest ends within the one budget.
 struct RunContext {
+    Workings* cpu = nullptr;
     RunContext* outer = nullptr;
     GuestAccessLog* log = nullptr;
     uint64_t budget = 0;
@@ -129,15 +131,17 @@ struct RunContext {
 };
 
 RunContext& context_of(x86emu_t* emu) { return *static_cast<RunContext*>(emu->_private); }
+Workings& cpu_of(x86emu_t* emu) { return *context_of(emu).cpu; }
+X86emuLibrary& library_of(x86emu_t* emu) { return cpu_of(emu).library; }
 
-uint32_t read_guest(uint32_t address, unsigned bytes) {
+uint32_t read_guest(Memory& memory, uint32_t address, unsigned bytes) {
     uint32_t value = 0;
-    for (unsigned i = 0; i < bytes; ++i) value |= uint32_t(read_linear(address + i)) << (8 * i);
+    for (unsigned i = 0; i < bytes; ++i) value |= uint32_t(memory.read(address + i)) << (8 * i);
     return value;
 }
 
-void write_guest(uint32_t address, uint32_t value, unsigned bytes) {
-    for (unsigned i = 0; i < bytes; ++i) write_linear(address + i, uint8_t(value >> (8 * i)));
+void write_guest(Memory& memory, uint32_t address, uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) memory.write(address + i, uint8_t(value >> (8 * i)));
 }
 
 void note_read(GuestAccessLog& log, uint32_t address, uint32_t value, unsigned bytes) {
@@ -149,10 +153,10 @@ void note_read(GuestAccessLog& log, uint32_t address, uint32_t value, unsigned b
     }
 }
 
-void note_write(GuestAccessLog& log, uint32_t address, unsigned bytes) {
+void note_write(const Memory& memory, GuestAccessLog& log, uint32_t address, unsigned bytes) {
     for (unsigned i = 0; i < bytes; ++i) {
         const uint32_t at = (address + i) & (memory_size - 1);
-        if (!is_rom(at)) log.flags[at] |= GuestAccessLog::written;
+        if (!memory.is_rom(at)) log.flags[at] |= GuestAccessLog::written;
     }
 }
 
@@ -161,14 +165,15 @@ GuestAccessLog* log_of(x86emu_t* emu) { return context_of(emu).log; }
 // Memory that the stand-in reads or writes on the guest's behalf (the
 // return address it pushes and pops) counts as the guest's own access.
 uint32_t read_for_guest(x86emu_t* emu, uint32_t address, unsigned bytes) {
-    const uint32_t value = read_guest(address, bytes);
+    const uint32_t value = read_guest(cpu_of(emu).memory, address, bytes);
     if (GuestAccessLog* log = log_of(emu)) note_read(*log, address, value, bytes);
     return value;
 }
 
 void write_for_guest(x86emu_t* emu, uint32_t address, uint32_t value, unsigned bytes) {
-    if (GuestAccessLog* log = log_of(emu)) note_write(*log, address, bytes);
-    write_guest(address, value, bytes);
+    Memory& memory = cpu_of(emu).memory;
+    if (GuestAccessLog* log = log_of(emu)) note_write(memory, *log, address, bytes);
+    write_guest(memory, address, value, bytes);
 }
 
 // Every memory and port access of the guest comes here, so that ROM marks,
@@ -177,23 +182,24 @@ unsigned guest_access(x86emu_t* emu, u32 address, u32* value, unsigned type) {
     const unsigned size = type & 0xFF;
     const unsigned bytes = size == X86EMU_MEMIO_16 ? 2 : size == X86EMU_MEMIO_32 ? 4 : 1;
     const unsigned kind = type & ~0xFFu;
+    Workings& cpu = cpu_of(emu);
     if (kind != X86EMU_MEMIO_X) ++context_of(emu).accesses;
     if (GuestAccessLog* log = log_of(emu)) {
-        if (kind == X86EMU_MEMIO_W) note_write(*log, address, bytes);
+        if (kind == X86EMU_MEMIO_W) note_write(cpu.memory, *log, address, bytes);
         else if (kind == X86EMU_MEMIO_R || kind == X86EMU_MEMIO_X)
-            note_read(*log, address, read_guest(address, bytes), bytes);
+            note_read(*log, address, read_guest(cpu.memory, address, bytes), bytes);
     }
-    switch (type & ~0xFFu) {
+    switch (kind) {
         case X86EMU_MEMIO_R:
         case X86EMU_MEMIO_X:
-            *value = bytes == 1 ? read_linear(address) : read_guest(address, bytes);
+            *value = bytes == 1 ? cpu.memory.read(address) : read_guest(cpu.memory, address, bytes);
             break;
         case X86EMU_MEMIO_W:
-            if (bytes == 1) write_linear(address, uint8_t(*value));
-            else write_guest(address, *value, bytes);
+            if (bytes == 1) cpu.memory.write(address, uint8_t(*value));
+            else write_guest(cpu.memory, address, *value, bytes);
             break;
-        case X86EMU_MEMIO_I: *value = read_video_port(uint16_t(address), bytes); break;
-        case X86EMU_MEMIO_O: write_video_port(uint16_t(address), *value, bytes); break;
+        case X86EMU_MEMIO_I: *value = cpu.ports.read(uint16_t(address), bytes); break;
+        case X86EMU_MEMIO_O: cpu.ports.write(uint16_t(address), *value, bytes); break;
         default: break;
     }
     return 0;
@@ -207,7 +213,7 @@ int stop_for_fault(x86emu_t* emu, uint8_t number) {
     RunContext& run = context_of(emu);
     run.faulted = true;
     run.fault_number = number;
-    emulator_library().stop(emu);
+    library_of(emu).stop(emu);
     return 1;
 }
 
@@ -222,7 +228,7 @@ Instruction decode_instruction(x86emu_t* emu) {
     const bool code32 = ACC_D(emu->x86.R_CS_ACC);
     const auto byte_at = [&](uint32_t i) {
         const uint32_t offset = code32 ? emu->x86.R_EIP + i : uint16_t(emu->x86.R_IP + i);
-        return read_linear(emu->x86.R_CS_BASE + offset);
+        return cpu_of(emu).memory.read(emu->x86.R_CS_BASE + offset);
     };
     Instruction instruction;
     instruction.data32 = instruction.addr32 = code32;
@@ -294,7 +300,7 @@ int before_instruction(x86emu_t* emu) {
         return 1;
     }
     const uint32_t address = code_address(emu);
-    if (address == sentinel_address || native_service_at(address) != NativeService::None) return 1;
+    if (address == sentinel_address || run.cpu->stubs.stub_at(address)) return 1;
     if (spent(run) >= run.budget) {
         run.out_of_budget = true;
         return 1;
@@ -316,9 +322,9 @@ int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
 }
 
 // Null when the library cannot be loaded.
-x86emu_t* the_emulator() {
-    x86emu_t*& emulator = cpu().emulator;
-    X86emuLibrary& library = cpu().library;
+x86emu_t* emulator_of(Workings& cpu) {
+    x86emu_t*& emulator = cpu.emulator;
+    X86emuLibrary& library = cpu.library;
     if (!emulator && library.load()) {
         emulator = library.new_emulator(X86EMU_PERM_RWX, 0);
         library.set_memio_handler(emulator, guest_access);
@@ -337,18 +343,18 @@ void load_general_registers(x86emu_t* emu, const CpuRegisters& r) {
     emu->x86.R_ESI = r.si;
     emu->x86.R_EDI = r.di;
     emu->x86.R_EFLG = (r.flags & 0x0FD5) | 0x0002;
-    emulator_library().set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
-    emulator_library().set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
+    library_of(emu).set_seg_register(emu, emu->x86.R_DS_SEL, r.ds);
+    library_of(emu).set_seg_register(emu, emu->x86.R_ES_SEL, r.es);
 }
 
 void load_registers(x86emu_t* emu, const CpuRegisters& r) {
     load_general_registers(emu, r);
-    emulator_library().set_seg_register(emu, emu->x86.R_FS_SEL, 0);
-    emulator_library().set_seg_register(emu, emu->x86.R_GS_SEL, 0);
+    library_of(emu).set_seg_register(emu, emu->x86.R_FS_SEL, 0);
+    library_of(emu).set_seg_register(emu, emu->x86.R_GS_SEL, 0);
     // A call made by a service that guest code reached goes on below that
     // code's stack rather than over it.
-    if (cpu().stub_nesting == 0) {
-        emulator_library().set_seg_register(emu, emu->x86.R_SS_SEL, guest_stack_segment);
+    if (cpu_of(emu).stub_nesting == 0) {
+        library_of(emu).set_seg_register(emu, emu->x86.R_SS_SEL, guest_stack_segment);
         emu->x86.R_ESP = guest_stack_top;
     }
 }
@@ -381,11 +387,14 @@ uint16_t pop_word(x86emu_t* emu) {
 // have run guest code of its own is done.
 struct SavedEmulator {
     x86emu_t* emu;
+    Workings& cpu;
     x86emu_regs_t x86;
     uint64_t max_instr;
-    explicit SavedEmulator(x86emu_t* e) : emu(e), x86(e->x86), max_instr(e->max_instr) { ++cpu().stub_nesting; }
+    explicit SavedEmulator(x86emu_t* e) : emu(e), cpu(cpu_of(e)), x86(e->x86), max_instr(e->max_instr) {
+        ++cpu.stub_nesting;
+    }
     ~SavedEmulator() {
-        --cpu().stub_nesting;
+        --cpu.stub_nesting;
         emu->x86 = x86;
         emu->max_instr = max_instr;
     }
@@ -395,8 +404,9 @@ struct SavedEmulator {
 // the stack holds the return address and the caller's flags. The service
 // runs natively and returns as a handler does that leaves its flags
 // (RETF 2).
-void run_stub(x86emu_t* emu, NativeService service) {
-    if (cpu().stub_nesting >= guest_nesting_limit) {
+void run_stub(x86emu_t* emu, uint32_t stub) {
+    Workings& cpu = cpu_of(emu);
+    if (cpu.stub_nesting >= guest_nesting_limit) {
         context_of(emu).too_deep = true;
         return;
     }
@@ -407,10 +417,10 @@ void run_stub(x86emu_t* emu, NativeService service) {
     registers.flags = pop_word(emu);
     {
         const SavedEmulator saved(emu);
-        run_native_service(service, registers);
+        cpu.stubs.run_stub(stub, registers);
     }
     load_general_registers(emu, registers);
-    emulator_library().set_seg_register(emu, emu->x86.R_CS_SEL, cs);
+    library_of(emu).set_seg_register(emu, emu->x86.R_CS_SEL, cs);
     emu->x86.R_EIP = ip;
 }
 
@@ -427,7 +437,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     for (;;) {
         const uint64_t before = spent(context);
         // The budget is kept by before_instruction, before every instruction.
-        emulator_library().run(emu, 0);
+        library_of(emu).run(emu, 0);
         // A stop that ran nothing still spends budget, so no stop can
         // repeat for ever.
         if (spent(context) == before) ++context.accesses;
@@ -435,8 +445,8 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
         result.ip = uint16_t(emu->x86.R_EIP);
         if (context.faulted) { result.stop = GuestStop::Fault; result.fault = context.fault_number; break; }
         if (code_address(emu) == sentinel_address) { result.stop = GuestStop::Returned; break; }
-        if (const NativeService service = native_service_at(code_address(emu)); service != NativeService::None) {
-            run_stub(emu, service);
+        if (const uint32_t at = code_address(emu); context.cpu->stubs.stub_at(at)) {
+            run_stub(emu, at);
             if (context.too_deep) { result.stop = GuestStop::TooDeep; break; }
             ++result.native_services;
             continue;
@@ -447,7 +457,7 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
         }
     }
     result.instructions = context.instructions;
-    cpu().instructions_total += result.instructions;
+    context.cpu->instructions_total += result.instructions;
     if (context.outer) context.outer->accesses += spent(context);
     if (result.stop == GuestStop::Returned) store_registers(emu, registers);
     return result;
@@ -460,7 +470,8 @@ struct ContextInstalled {
     x86emu_t* emu;
     void* outer;
     RunContext context;
-    ContextInstalled(x86emu_t* e, GuestAccessLog* log) : emu(e), outer(e->_private) {
+    ContextInstalled(x86emu_t* e, Workings& cpu, GuestAccessLog* log) : emu(e), outer(e->_private) {
+        context.cpu = &cpu;
         context.outer = static_cast<RunContext*>(outer);
         context.log = log;
         emu->_private = &context;
@@ -472,48 +483,49 @@ struct ContextInstalled {
 
 }  // namespace
 
-GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
-                        GuestAccessLog* log) {
-    x86emu_t* emu = the_emulator();
+GuestRun GuestCpu::call_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
+                           GuestAccessLog* log) {
+    x86emu_t* emu = emulator_of(*workings_);
     if (!emu) return GuestRun{GuestStop::NoEmulator};
-    const ContextInstalled installed(emu, log);
+    const ContextInstalled installed(emu, *workings_, log);
     load_registers(emu, registers);
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
-    emulator_library().set_seg_register(emu, emu->x86.R_CS_SEL, segment);
+    library_of(emu).set_seg_register(emu, emu->x86.R_CS_SEL, segment);
     emu->x86.R_EIP = offset;
     return run(emu, registers, budget);
 }
 
-GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget, GuestAccessLog* log) {
-    x86emu_t* emu = the_emulator();
+GuestRun GuestCpu::call_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget,
+                                 GuestAccessLog* log) {
+    x86emu_t* emu = emulator_of(*workings_);
     if (!emu) return GuestRun{GuestStop::NoEmulator};
-    const ContextInstalled installed(emu, log);
+    const ContextInstalled installed(emu, *workings_, log);
     load_registers(emu, registers);
     push_word(emu, uint16_t(emu->x86.R_EFLG));
     push_word(emu, sentinel_segment);
     push_word(emu, sentinel_offset);
     emu->x86.R_EFLG &= ~uint32_t(F_IF | F_TF);
-    emulator_library().set_seg_register(emu, emu->x86.R_CS_SEL, handler.segment);
+    library_of(emu).set_seg_register(emu, emu->x86.R_CS_SEL, handler.segment);
     emu->x86.R_EIP = handler.offset;
     return run(emu, registers, budget);
 }
 
 bool guest_emulator_built() { return true; }
 
-bool guest_code_waiting() { return cpu().stub_nesting > 0; }
+bool GuestCpu::code_waiting() const { return workings_->stub_nesting > 0; }
 
 #else  // built without the emulator
 
 bool guest_emulator_built() { return false; }
 
-bool guest_code_waiting() { return false; }
+bool GuestCpu::code_waiting() const { return false; }
 
-GuestRun call_guest_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
+GuestRun GuestCpu::call_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};
 }
 
-GuestRun call_guest_interrupt(FarPointer, CpuRegisters&, uint64_t, GuestAccessLog*) {
+GuestRun GuestCpu::call_interrupt(FarPointer, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};
 }
 

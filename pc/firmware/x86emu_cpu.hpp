@@ -9,6 +9,7 @@
 
 #include "pc/cpu_registers.hpp"
 #include "pc/firmware/entry_points.hpp"
+#include "pc/firmware/video_ports.hpp"
 #include "pc/memory.hpp"
 
 namespace pc::firmware {
@@ -35,14 +36,6 @@ struct GuestRun {
     int native_services = 0;  // trap stubs the guest reached, run natively
 };
 
-// The emulated processor of a machine, which holds it.
-struct GuestCpu;
-struct GuestCpuDeleter {
-    void operator()(GuestCpu* cpu) const;
-};
-using GuestCpuHandle = std::unique_ptr<GuestCpu, GuestCpuDeleter>;
-GuestCpuHandle make_guest_cpu();
-
 // False when the stand-in was built without the emulator.
 bool guest_emulator_built();
 
@@ -58,26 +51,55 @@ struct GuestAccessLog {
     std::vector<uint8_t> input_values = std::vector<uint8_t>(memory_size);
 };
 
-// A far call to segment:offset with `registers`; on return `registers`
-// holds what the guest left (left unchanged unless it returned). With a
-// log, every memory access of the run is noted in it.
-GuestRun call_guest_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
-                        GuestAccessLog* log = nullptr);
+// Where guest code reaches the stand-in's own services: the trap stubs at
+// their entry points, whose services run natively.
+class TrapStubs {
+public:
+    virtual bool stub_at(uint32_t linear) const = 0;
+    // Runs the service of the stub at `linear`, registers in and out.
+    virtual void run_stub(uint32_t linear, CpuRegisters& registers) = 0;
 
-// What the INT instruction does once it has read the vector: flags and
-// return address pushed, then on at `handler`.
-//
-// The INTs that guest code raises go through the vector table, and the
-// stand-in's trap stubs (pc/interrupts.hpp) run natively wherever guest
-// code reaches them, by INT or by a far call that chains to an old vector.
-GuestRun call_guest_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget,
-                              GuestAccessLog* log = nullptr);
+protected:
+    ~TrapStubs() = default;
+};
 
-// Instructions emulated since start, over every call.
-uint64_t guest_instructions_total();
+// The emulated processor of one machine, over its memory and ports. The
+// INTs that guest code raises go through the vector table, and the trap
+// stubs run natively wherever guest code reaches them, by INT or by a far
+// call that chains to an old vector.
+class GuestCpu {
+public:
+    GuestCpu(Memory& memory, VideoPorts& ports, TrapStubs& stubs);
+    ~GuestCpu();
+    GuestCpu(const GuestCpu&) = delete;
+    GuestCpu& operator=(const GuestCpu&) = delete;
 
-// True while a native service runs for guest code that reached a trap
-// stub: a guest call made now runs on below that code's stack.
-bool guest_code_waiting();
+    // A far call to segment:offset with `registers`; on return `registers`
+    // holds what the guest left (left unchanged unless it returned). With a
+    // log, every memory access of the run is noted in it.
+    GuestRun call_far(uint16_t segment, uint16_t offset, CpuRegisters& registers, uint64_t budget,
+                      GuestAccessLog* log = nullptr);
+
+    // What the INT instruction does once it has read the vector: flags and
+    // return address pushed, then on at `handler`.
+    GuestRun call_interrupt(FarPointer handler, CpuRegisters& registers, uint64_t budget,
+                            GuestAccessLog* log = nullptr);
+
+    // What it works in.
+    Memory& memory();
+    VideoPorts& ports();
+
+    // Instructions emulated since start, over every call.
+    uint64_t instructions_total() const;
+
+    // True while a native service runs for guest code that reached a trap
+    // stub: a guest call made now runs on below that code's stack.
+    bool code_waiting() const;
+
+    struct Workings;
+
+private:
+    std::unique_ptr<Workings> workings_;
+};
 
 }  // namespace pc::firmware

@@ -41,7 +41,7 @@ bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecord
         pc::Machine powered(std::move(description), {});
         powered.console_device().capture_host_output(&printed);
         powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
-        started = !pc::firmware::video_rom_costs().failed;
+        started = !powered.firmware().video().rom_costs().failed;
         if (started) {
             start_console();
             try {

@@ -32,6 +32,10 @@ protected:
     // as the process would have it (steps that return end as end_program).
     static int run_steps(void (*steps)());
 
+    pc::Machine& machine() { return *machine_; }
+    pc::Memory& memory() { return machine_->memory(); }
+    const pc::firmware::VideoRomCosts& rom_costs() { return machine_->firmware().video().rom_costs(); }
+
     // Row `row` of the screen as text (1-based), trailing blanks kept.
     std::string screen_row(int row) const;
     void cursor(int& row, int& column) const;
