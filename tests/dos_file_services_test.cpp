@@ -439,7 +439,8 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     ASSERT_TRUE(set_attributes("EXTRA", 0x20).ok());
     EXPECT_EQ(dosattrib_of(at("extra")), "0x20");    // 40h is not one DOS may set
     ASSERT_TRUE(set_attributes("XRO", 0x23).ok());
-    EXPECT_EQ(file_mode(at("xro")), 0444u);          // read-only: the mode says so too
+    EXPECT_EQ(file_mode(at("xro")), 0644u);          // read-only unchanged: the mode too
+    EXPECT_EQ(dosattrib_of(at("xro")), "0x23");
     ASSERT_TRUE(set_attributes("XRO", 0x20).ok());
     EXPECT_EQ(file_mode(at("xro")), 0644u);
     EXPECT_EQ(dosattrib_of(at("xro")), "0x20");
@@ -449,6 +450,43 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     ASSERT_TRUE(set_attributes("DIR", 0x03).ok());
     EXPECT_EQ(dosattrib_of(at("dir")), "0x13");
     EXPECT_EQ(file_mode(at("dir")), 0755u);          // a directory's write bits are not DOS's
+}
+
+// A change touches only the attributes it changes: read-only, which lives
+// in the mode and the record alike, follows the call only when the call
+// changes it (or changes nothing at all: a change run again completes).
+// Each case is searched first and then set, as a program does.
+TEST_F(DosFiles, ReadOnlyFollowsOnlyACallThatChangesIt) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* record;  // empty: none
+        uint16_t cx;
+        mode_t mode_after;
+        const char* record_after;
+    } cases[] = {
+        {"record_only_read_only_hidden", 0644, "0x21", 0x23, 0644, "0x23"},  // Samba's map readonly = no
+        {"mode_only_read_only_archive_cleared", 0444, "", 0x01, 0444, "0x1"},
+        {"mode_only_read_only_with_record_archive_cleared", 0444, "0x20", 0x01, 0444, "0x0"},
+        {"mode_only_read_only_with_record_hidden", 0444, "0x20", 0x23, 0444, "0x22"},
+        {"record_only_read_only_set_again", 0644, "0x21", 0x21, 0444, "0x21"},
+        {"record_only_read_only_cleared", 0644, "0x21", 0x20, 0644, "0x20"},
+        {"mode_only_read_only_cleared", 0444, "0x20", 0x20, 0644, "0x20"},
+        {"read_only_set", 0644, "0x20", 0x21, 0444, "0x21"},
+    };
+    // Files C0, C1, ... in the order of the cases.
+    const auto file_of = [&](const auto& c) { return "c" + std::to_string(&c - cases); };
+    for (const auto& c : cases) {
+        make_file(at(file_of(c)), 0, c.mode);
+        if (*c.record) set_dosattrib(at(file_of(c)), c.record);
+    }
+    boot_on_drive();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(find_first(file_of(c)).ok()) << c.name;
+        ASSERT_TRUE(set_attributes(file_of(c), c.cx).ok()) << c.name;
+        EXPECT_EQ(file_mode(at(file_of(c))), c.mode_after) << c.name;
+        EXPECT_EQ(dosattrib_of(at(file_of(c))), c.record_after) << c.name;
+    }
 }
 
 TEST_F(DosFiles, ACallThatChangesNothingWritesNothing) {

@@ -239,8 +239,7 @@ TEST_F(SambaInterop, ValueNeitherReadsIsLeftAlone) {
 // Samba's default "map readonly = no" keeps a client's read-only flag in
 // its record alone. A change of another attribute leaves it so: the mode
 // keeps its write bits, and Samba clients can still change the file.
-// Disabled until a change that names no R leaves the mode as it is.
-TEST_F(SambaInterop, DISABLED_ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherChange) {
+TEST_F(SambaInterop, ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherChange) {
     const auto put = samba.client("put " + local_file() + " kept.txt;setmode kept.txt +ra");
     ASSERT_EQ(put.exit_code, 0) << put.output;
     ASSERT_EQ(file_mode(at("kept.txt")) & 0222, 0200u) << "Samba changed the mode";

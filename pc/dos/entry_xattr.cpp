@@ -30,17 +30,39 @@ struct XattrArguments {
 
 }  // namespace
 
-ssize_t entry_xattr(int directory, const std::string& name, bool follow, const char* attribute, void* value,
-                    size_t size) {
-#ifdef SYS_getxattrat
-    XattrArguments arguments{uint64_t(reinterpret_cast<uintptr_t>(value)), uint32_t(size), 0};
-    const long got = syscall(SYS_getxattrat, directory, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, attribute,
-                             &arguments, sizeof arguments);
-    // An older kernel, or a sandbox that refuses calls it does not know.
-    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+EntryXattr::EntryXattr() : home_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+#ifndef SYS_getxattrat
+    call_refused_ = true;
 #endif
+}
+
+ssize_t EntryXattr::read(int directory, const std::string& name, bool follow, const char* attribute, void* value,
+                         size_t size) {
+#ifdef SYS_getxattrat
+    if (!call_refused_) {
+        XattrArguments arguments{uint64_t(reinterpret_cast<uintptr_t>(value)), uint32_t(size), 0};
+        const long got = syscall(SYS_getxattrat, directory, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
+                                 attribute, &arguments, sizeof arguments);
+        if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+        call_refused_ = true;
+    }
+#endif
+    // Inside the directory the entry is its own name: one component, no
+    // path through /proc. Without a way back (no handle of the working
+    // directory) or into it, through /proc after all.
+    if (home_ && (inside_ == directory || fchdir(directory) == 0)) {
+        inside_ = directory;
+        return follow ? getxattr(name.c_str(), attribute, value, size)
+                      : lgetxattr(name.c_str(), attribute, value, size);
+    }
     const std::string path = handle_path(directory, name);
     return follow ? getxattr(path.c_str(), attribute, value, size) : lgetxattr(path.c_str(), attribute, value, size);
+}
+
+void EntryXattr::go_back() {
+    // A directory's handle refuses fchdir only when the process may no
+    // longer search it; the next call tries again.
+    if (inside_ >= 0 && fchdir(home_.get()) == 0) inside_ = -1;
 }
 
 }  // namespace pc::dos

@@ -28,13 +28,13 @@ const FileSearch* SearchTable::find(uint32_t number) const {
     return at == searches_.end() ? nullptr : &at->second;
 }
 
-std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from) {
+std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from, EntryXattr& xattr) {
     const std::vector<DirectoryEntry>& entries = search.directory->entries;
     for (uint32_t i = from; i < entries.size(); ++i) {
         const DirectoryEntry& entry = entries[i];
         if (!pattern_matches(search.pattern, entry.short_name)) continue;
         if (entry.is_directory && !(search.attributes & attribute::directory)) continue;
-        std::optional<HostFile> file = look_at_entry(drive, *search.directory, entry.host_name);
+        std::optional<HostFile> file = look_at_entry(drive, *search.directory, entry.host_name, xattr);
         if (!file) continue;  // gone since the directory was read
         if ((~search.attributes & file->attribute_byte & exclusive_attributes) != 0) continue;
         return SearchHit{i, std::move(*file)};

@@ -38,6 +38,6 @@ private:
 
 // The first entry from `from` on that matches the pattern and that the
 // search attributes let through: (~attributes & its attributes & 16h) = 0.
-std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from);
+std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from, EntryXattr& xattr);
 
 }  // namespace pc::dos

@@ -47,7 +47,7 @@ FileServices::FileServices(const MachineDescription& description)
     : drives_(drive_setup_from(description, listings_)),
       transfer_area_{layout::psp_segment, 0x0080},
       creation_mask_(current_creation_mask()),
-      user_(geteuid()) {
+      caller_(this_process_caller()) {
     for (const auto& [name, code] : description.set_attributes_faults) set_attributes_faults_[upper_ascii(name)] = code;
 }
 
@@ -65,6 +65,7 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
 }
 
 DosResult FileServices::find_first_file(CpuRegisters& registers) {
+    const BackHome back_home(entry_xattr_);
     const std::optional<std::string> spec = read_asciz(registers.ds, registers.dx);
     if (!spec) return DosResult::failure(error_code::path_not_found);
     const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *spec, Freshness::Now);
@@ -77,7 +78,7 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     search.directory = resolved.directory;
     search.pattern = search_pattern(resolved.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(drives_.drives.at(resolved.drive), search, 0);
+    const std::optional<SearchHit> hit = next_hit(drives_.drives.at(resolved.drive), search, 0, entry_xattr_);
     if (!hit) return DosResult::failure(error_code::no_more_files);
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
@@ -85,17 +86,19 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
 }
 
 DosResult FileServices::find_next_file(CpuRegisters& registers) {
+    const BackHome back_home(entry_xattr_);
     const SearchPosition position = read_search_position(transfer_area_);
     const FileSearch* search = searches_.find(position.number);
     if (!search) return DosResult::failure(error_code::no_more_files);
     const auto drive = drives_.drives.find(search->directory->drive);
     if (drive == drives_.drives.end()) return DosResult::failure(error_code::no_more_files);
-    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index);
+    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_);
     registers.ax = 0;
     return report_hit(*search, position.number, drive->first, hit);
 }
 
 DosResult FileServices::file_attributes(CpuRegisters& registers) {
+    const BackHome back_home(entry_xattr_);
     const uint8_t function = registers.al();
     if (function > 1) return DosResult::failure(error_code::invalid_function);
     const std::optional<std::string> path = read_asciz(registers.ds, registers.dx);
@@ -122,7 +125,7 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const Drive& drive = drives_.drives.at(resolved.drive);
 
     if (function == 0) {
-        const std::optional<HostFile> file = look_at_entry(drive, *directory, entry.host_name);
+        const std::optional<HostFile> file = look_at_entry(drive, *directory, entry.host_name, entry_xattr_);
         if (!file) return DosResult::failure(error_code::file_not_found);
         registers.cx = file->attribute_byte;
         registers.ax = file->attribute_byte;
@@ -132,17 +135,17 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
     const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
-    Taking taking = take_entry(drive, directory, entry.host_name, shown ? &last_shown_.file : nullptr, user_);
+    Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, caller_);
     if (taking.error) return DosResult::failure(taking.error);
+    // The bits the caller changes: against what a search showed it, or
+    // the file as it is. Another run may have changed the file since; its
+    // lock is held now: the changed bits go onto the file as it is, the
+    // others stay as they are.
     uint8_t wanted = uint8_t(registers.cx);
-    if (shown) {
-        // The caller changes what a search showed it. Another run may have
-        // changed the file since; its lock is held now: the bits the caller
-        // changed go onto the file as it is, the others stay as they are.
-        const uint8_t changed = (last_shown_.file.attribute_byte ^ wanted) & attribute::changeable;
-        wanted = uint8_t((taking.file.state.attribute_byte & ~changed) | (wanted & changed));
-    }
-    const DosResult result = change_host_attributes(taking.file, wanted, creation_mask_);
+    const uint8_t basis = shown ? last_shown_.file.attribute_byte : taking.file.state.attribute_byte;
+    const uint8_t changed = (basis ^ wanted) & attribute::changeable;
+    wanted = uint8_t((taking.file.state.attribute_byte & ~changed) | (wanted & changed));
+    const DosResult result = change_host_attributes(taking.file, wanted, changed, creation_mask_);
     if (result.ok()) registers.ax = 0;
     return result;
 }

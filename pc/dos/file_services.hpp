@@ -11,13 +11,16 @@
 #include "pc/dos/disk_transfer_area.hpp"
 #include "pc/dos/dos_paths.hpp"
 #include "pc/dos/dos_result.hpp"
+#include "pc/dos/entry_xattr.hpp"
 #include "pc/dos/file_search.hpp"
+#include "pc/dos/host_attributes.hpp"
 
 namespace pc::dos {
 
 // Everything the file services keep during a run: the drives and their
-// handles, the listings read, the searches, the transfer area. The
-// machine holds the one instance, built at power-on.
+// handles, the listings read, the searches, the transfer area, how
+// entries' extended attributes are read on this kernel. The machine
+// holds the one instance, built at power-on.
 class FileServices {
 public:
     explicit FileServices(const MachineDescription& description);
@@ -39,14 +42,27 @@ private:
         HostFile file;
     };
 
+    // Puts the working directory back when a service call ends.
+    class BackHome {
+    public:
+        explicit BackHome(EntryXattr& xattr) : xattr_(xattr) {}
+        ~BackHome() { xattr_.go_back(); }
+        BackHome(const BackHome&) = delete;
+        BackHome& operator=(const BackHome&) = delete;
+
+    private:
+        EntryXattr& xattr_;
+    };
+
     ListingCache listings_;
+    EntryXattr entry_xattr_;
     ShownEntry last_shown_;
     DriveSetup drives_;
     SearchTable searches_;
     FarAddress transfer_area_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
     mode_t creation_mask_ = 022;
-    uid_t user_ = 0;  // the effective user the run acts for
+    Caller caller_;  // the user and groups the run acts for
 };
 
 // The services of the machine that is on, for the DOS dispatcher.

@@ -4,33 +4,59 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-#include "pc/dos/entry_xattr.hpp"
+#include "pc/dos/change_steps.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
 
 namespace pc::dos {
 
 namespace {
 
-constexpr const char* dosattrib_name = "user.DOSATTRIB";
 constexpr mode_t write_bits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t read_bits = S_IRUSR | S_IRGRP | S_IROTH;
-// Samba and Wine values are a few dozen bytes; room for a large one.
-constexpr size_t value_room = 256;
 
 // Bits of the attribute byte that only DOS's own bookkeeping may hold.
 constexpr uint8_t never_shown = attribute::volume_label | attribute::directory | 0x80;
 
-// How a regular file is opened for a change: for reading only, so that
-// it can be locked; never waiting (a FIFO put there meanwhile) and never
-// becoming a terminal's controller.
-constexpr int open_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+// How a checked handle is opened again for a change: for reading only, so
+// that it can be locked and its record read and written; never becoming a
+// terminal's controller.
+constexpr int reopen_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// What a look asks of an entry's inode.
+constexpr unsigned statx_mask = STATX_BASIC_STATS | STATX_BTIME;
+
+// A change made after a look moves the inode's change time past the
+// moment of the look; one made just before it may share its clock tick
+// with the change before it. Well past every filesystem clock's tick.
+constexpr int64_t settled_ns = 100'000'000;
 
 bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+int64_t nanoseconds(const statx_timestamp& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+int64_t coarse_now_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+bool shown_to_dos(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }
+
+// The record: where the four attributes are kept besides the mode, read
+// and written whole. Wine's and Samba's forms are read and written by
+// dosattrib_value; a change writes back the form it found.
+constexpr const char* record_name = "user.DOSATTRIB";
+// Samba and Wine values are a few dozen bytes; room for a large one.
+constexpr size_t record_room = 256;
 
 uint8_t derived_attribute_byte(bool is_directory, bool dot_name, mode_t mode) {
     uint8_t byte = is_directory ? attribute::directory : attribute::archive;
@@ -48,11 +74,11 @@ uint8_t shown_attribute_byte(const HostFile& file) {
     return byte;
 }
 
-// Reads user.DOSATTRIB with `get` (the value, or 0 bytes for its size);
+// Reads the record with `get` (the value, or 0 bytes for its size);
 // errno-style result, 0 when a value was read.
 template <typename Get>
-int read_value_with(Get get, std::vector<uint8_t>& value) {
-    value.resize(value_room);
+int read_record_with(Get get, std::vector<uint8_t>& value) {
+    value.resize(record_room);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const ssize_t got = get(value.data(), value.size());
         if (got >= 0) {
@@ -65,17 +91,6 @@ int read_value_with(Get get, std::vector<uint8_t>& value) {
         value.resize(size_t(needed) + 16);
     }
     return ERANGE;
-}
-
-void fill_from_stat(HostFile& file, const struct stat& info, const std::string& host_name) {
-    file.is_directory = S_ISDIR(info.st_mode);
-    file.dot_name = !host_name.empty() && host_name.front() == '.';
-    file.mode = info.st_mode & 07777;
-    file.owner = info.st_uid;
-    file.device = uint64_t(info.st_dev);
-    file.inode = uint64_t(info.st_ino);
-    file.size = file.is_directory ? 0 : uint64_t(info.st_size);
-    file.modified = int64_t(info.st_mtim.tv_sec);
 }
 
 void fill_stored(HostFile& file, int error) {
@@ -100,7 +115,37 @@ void fill_stored(HostFile& file, int error) {
     file.attribute_byte = shown_attribute_byte(file);
 }
 
-bool shown_to_dos(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode); }
+void fill_from_statx(HostFile& file, const struct statx& info, const std::string& host_name) {
+    file.is_directory = S_ISDIR(info.stx_mode);
+    file.dot_name = !host_name.empty() && host_name.front() == '.';
+    file.mode = info.stx_mode & 07777;
+    file.owner = info.stx_uid;
+    file.group = info.stx_gid;
+    file.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    file.inode = info.stx_ino;
+    file.born_ns = (info.stx_mask & STATX_BTIME) ? nanoseconds(info.stx_btime) : 0;
+    file.changed_ns = nanoseconds(info.stx_ctime);
+    file.size = file.is_directory ? 0 : info.stx_size;
+    file.modified = info.stx_mtime.tv_sec;
+}
+
+bool same_file(const HostFile& shown, const struct statx& info) {
+    if (S_ISDIR(info.stx_mode) != shown.is_directory) return false;
+    if (makedev(info.stx_dev_major, info.stx_dev_minor) != shown.device || info.stx_ino != shown.inode) return false;
+    return shown.born_ns == 0 || !(info.stx_mask & STATX_BTIME) || nanoseconds(info.stx_btime) == shown.born_ns;
+}
+
+bool stat_handle(int fd, struct statx& info) { return statx(fd, "", AT_EMPTY_PATH, statx_mask, &info) == 0; }
+
+// The entry as a path-only handle: on a mapped drive beneath its root, the
+// last component followed only when `follow` (and then beneath the root
+// too); on the built-in drive through the directory's handle, links
+// resolved as the host resolves them.
+UniqueFd open_path(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
+                   bool follow) {
+    if (!drive.confined) return UniqueFd(openat(directory.handle.get(), host_name.c_str(), O_PATH | O_CLOEXEC));
+    return UniqueFd(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW)));
+}
 
 // Every signal that could end the run held back while a file is in a
 // state no rerun could mend; delivered when the block ends.
@@ -145,175 +190,175 @@ mode_t restored_write_bits(mode_t mode, mode_t creation_mask) {
 }  // namespace
 
 std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing& directory,
-                                      const std::string& host_name) {
+                                      const std::string& host_name, EntryXattr& xattr) {
     HostFile file;
-    struct stat info;
+    struct statx info;
     const int dir = directory.handle.get();
-    if (fstatat(dir, host_name.c_str(), &info, drive.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) return std::nullopt;
+    if (statx(dir, host_name.c_str(), drive.confined ? AT_SYMLINK_NOFOLLOW : 0, statx_mask, &info) != 0)
+        return std::nullopt;
     int error = 0;
-    if (S_ISLNK(info.st_mode)) {
+    if (S_ISLNK(info.stx_mode)) {
         // A link on a confined drive: what the kernel finds beneath the root.
         const UniqueFd target(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH));
-        if (!target || fstat(target.get(), &info) != 0 || !shown_to_dos(info)) return std::nullopt;
+        if (!target || !stat_handle(target.get(), info) || !shown_to_dos(info.stx_mode)) return std::nullopt;
         const std::string path = handle_path(target.get());
         file.ntfs_word = path_ntfs_word(path);
         if (!file.ntfs_word)
-            error = read_value_with(
-                [&](void* v, size_t n) { return getxattr(path.c_str(), dosattrib_name, v, n); }, file.stored_value);
+            error = read_record_with(
+                [&](void* v, size_t n) { return getxattr(path.c_str(), record_name, v, n); }, file.stored_value);
         file.through_link = true;
     } else {
-        if (!shown_to_dos(info)) return std::nullopt;
+        if (!shown_to_dos(info.stx_mode)) return std::nullopt;
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
-        file.ntfs_word = entry_ntfs_word(directory, host_name, !drive.confined, uint64_t(info.st_dev));
+        file.ntfs_word = entry_ntfs_word(directory, host_name, !drive.confined,
+                                         makedev(info.stx_dev_major, info.stx_dev_minor), xattr);
         if (!file.ntfs_word)
-            error = read_value_with(
-                [&](void* v, size_t n) { return entry_xattr(dir, host_name, !drive.confined, dosattrib_name, v, n); },
+            error = read_record_with(
+                [&](void* v, size_t n) { return xattr.read(dir, host_name, !drive.confined, record_name, v, n); },
                 file.stored_value);
     }
-    fill_from_stat(file, info, host_name);
+    fill_from_statx(file, info, host_name);
+    file.settled = file.changed_ns < coarse_now_ns() - settled_ns;
     fill_stored(file, error);
     return file;
 }
 
-HeldFile::~HeldFile() {
-    if (locked_directory) flock(locked_directory->handle.get(), LOCK_UN);
+bool Caller::in_group(gid_t group) const { return std::find(groups.begin(), groups.end(), group) != groups.end(); }
+
+Caller this_process_caller() {
+    Caller caller;
+    caller.user = geteuid();
+    caller.groups.push_back(getegid());
+    const int count = getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> more(static_cast<size_t>(count));
+        const int got = getgroups(count, more.data());
+        if (got > 0) caller.groups.insert(caller.groups.end(), more.begin(), more.begin() + got);
+    }
+    return caller;
 }
 
 int HeldFile::read_value(std::vector<uint8_t>& value) const {
-    if (path_only) {
-        const std::string path = handle_path(handle.get());
-        return read_value_with([&](void* v, size_t n) { return getxattr(path.c_str(), dosattrib_name, v, n); },
-                               value);
-    }
-    return read_value_with([&](void* v, size_t n) { return fgetxattr(handle.get(), dosattrib_name, v, n); }, value);
+    return read_record_with([&](void* v, size_t n) { return fgetxattr(handle.get(), record_name, v, n); }, value);
 }
 
 int HeldFile::write_value(const std::vector<uint8_t>& value) const {
-    const int result = path_only ? setxattr(handle_path(handle.get()).c_str(), dosattrib_name, value.data(),
-                                            value.size(), 0)
-                                 : fsetxattr(handle.get(), dosattrib_name, value.data(), value.size(), 0);
-    return result == 0 ? 0 : errno;
+    return fsetxattr(handle.get(), record_name, value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
-int HeldFile::remove_value() const {
-    const int result = path_only ? removexattr(handle_path(handle.get()).c_str(), dosattrib_name)
-                                 : fremovexattr(handle.get(), dosattrib_name);
-    return result == 0 ? 0 : errno;
-}
+int HeldFile::remove_value() const { return fremovexattr(handle.get(), record_name) == 0 ? 0 : errno; }
 
-int HeldFile::set_mode(mode_t mode) const {
-    const int result = path_only ? chmod(handle_path(handle.get()).c_str(), mode) : fchmod(handle.get(), mode);
-    return result == 0 ? 0 : errno;
-}
+int HeldFile::set_mode(mode_t mode) const { return fchmod(handle.get(), mode) == 0 ? 0 : errno; }
 
-Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListing>& directory,
-                  const std::string& host_name, const HostFile* shown, uid_t user) {
+Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
+                  const HostFile* shown, const Caller& caller) {
     Taking taking;
-    taking.error = error_code::file_not_found;
     HeldFile& file = taking.file;
-    const std::string relative = directory->relative_path_of(host_name);
-    // On a confined drive the last component is never followed by the
-    // open: a link is resolved on its own, beneath the root.
-    const int no_follow = drive.confined ? O_NOFOLLOW : 0;
+    const auto refuse = [&](uint16_t code) {
+        taking.error = code;
+        return std::move(taking);
+    };
+    const auto gone_or_refused = [&] {
+        return refuse(errno == ENOENT || errno == ENOTDIR ? error_code::file_not_found : error_code::access_denied);
+    };
 
-    struct stat seen {};
-    if (shown && !shown->through_link) {
-        seen.st_mode = shown->is_directory ? S_IFDIR : S_IFREG;
-        seen.st_mode |= shown->mode;
-        seen.st_uid = shown->owner;
-        seen.st_dev = dev_t(shown->device);
-        seen.st_ino = ino_t(shown->inode);
-    } else if (fstatat(directory->handle.get(), host_name.c_str(), &seen,
-                       drive.confined ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-        return taking;
+    // 1. The name, as a path only: opening it so acts on nothing.
+    UniqueFd path = open_path(drive, directory, host_name, shown && shown->through_link);
+    struct statx info;
+    if (!path) return gone_or_refused();
+    if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
+    if (S_ISLNK(info.stx_mode) && !shown) {
+        // A link, and no search said what it led to: what it leads to
+        // beneath the root.
+        path = open_path(drive, directory, host_name, true);
+        if (!path) return gone_or_refused();
+        if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     }
-    if (S_ISLNK(seen.st_mode) || (shown && shown->through_link)) {
-        UniqueFd target(open_in_drive(drive, relative, O_PATH));
-        if (!target || fstat(target.get(), &seen) != 0 || !shown_to_dos(seen)) return taking;
-        // Opened again through the handle itself: the very object checked.
-        file.handle = UniqueFd(open(handle_path(target.get()).c_str(), open_flags | O_CLOEXEC));
-        if (!file.handle && errno == EACCES) {
-            file.handle = std::move(target);
-            file.path_only = true;
-        }
-    } else {
-        if (!shown_to_dos(seen)) return taking;
-        file.handle = UniqueFd(open_in_drive(drive, relative, open_flags | no_follow));
-        if (!file.handle && errno == EACCES) {
-            file.handle = UniqueFd(open_in_drive(drive, relative, O_PATH | no_follow));
-            file.path_only = true;
-        }
-    }
-    if (!file.handle) {
-        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) taking.error = error_code::access_denied;
-        return taking;
-    }
+    // 2. Checked: a regular file or a directory, and the one the search
+    // looked at. Anything else was put in its place since.
+    if (!shown_to_dos(info.stx_mode) || (shown && !same_file(*shown, info))) return refuse(error_code::access_denied);
 
-    // Only its owner (or the superuser) may change a file's attributes;
-    // nobody else takes the lock.
-    file.by_superuser = user == 0;
-    file.may_change = file.by_superuser || seen.st_uid == user;
-    if (file.may_change) {
-        // The lock is the file's own, except for a file its owner may not
-        // read: every run locks that one's directory instead, whoever runs.
-        if (seen.st_mode & S_IRUSR) {
-            if (file.path_only || !lock_exclusively(file.handle.get())) {
-                taking.error = error_code::access_denied;
-                return taking;
-            }
-        } else {
-            if (!lock_exclusively(directory->handle.get())) {
-                taking.error = error_code::access_denied;
-                return taking;
-            }
-            file.locked_directory = directory;
-        }
-    }
-    struct stat now;
-    if (fstat(file.handle.get(), &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino ||
-        !shown_to_dos(now))
-        return taking;
+    // 3. Opened by reopening the checked handle: the very object checked.
+    file.handle = UniqueFd(open(handle_path(path.get()).c_str(), reopen_flags));
+    file.by_superuser = caller.user == 0;
+    // Only its owner (or the superuser) may change a file's attributes,
+    // and only one who may read it can read its record: nobody else takes
+    // the lock. Every run that may change a file locks the file itself.
+    const bool readable = bool(file.handle);
+    if (readable) path.reset();
+    else if (errno == EACCES) file.handle = std::move(path), file.path_only = true;
+    else return gone_or_refused();
+    file.may_change = readable && (file.by_superuser || info.stx_uid == caller.user);
+    if (file.may_change && !lock_exclusively(file.handle.get())) return refuse(error_code::access_denied);
+
+    // 4. Its state inside the lock.
+    if (readable && !stat_handle(file.handle.get(), info)) return refuse(error_code::access_denied);
+    fill_from_statx(file.state, info, host_name);
     // Given away meanwhile: no longer the caller's to change.
-    if (!file.by_superuser && now.st_uid != user) file.may_change = false;
-    fill_from_stat(file.state, now, host_name);
-    file.state.ntfs_word = held_ntfs_word(*directory, file.handle.get(), file.path_only, uint64_t(now.st_dev));
-    fill_stored(file.state, file.state.ntfs_word ? 0 : file.read_value(file.state.stored_value));
-    taking.error = 0;
+    if (!file.by_superuser && file.state.owner != caller.user) file.may_change = false;
+    file.keeps_setgid = file.by_superuser || caller.in_group(file.state.group);
+    if (shown && readable && shown->settled && shown->changed_ns == file.state.changed_ns) {
+        // Unchanged since the search read it: its attributes are the ones
+        // read then.
+        file.state.ntfs_word = shown->ntfs_word;
+        file.state.stored = shown->stored;
+        file.state.stored_value = shown->stored_value;
+        file.state.parsed = shown->parsed;
+        file.state.attribute_byte = shown->ntfs_word ? ntfs_attribute_byte(*shown->ntfs_word, file.state.is_directory)
+                                                     : shown_attribute_byte(file.state);
+        return taking;
+    }
+    file.state.ntfs_word = held_ntfs_word(directory, file.handle.get(), file.path_only, file.state.device);
+    if (file.state.ntfs_word) fill_stored(file.state, 0);
+    else fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : EACCES);
     return taking;
 }
 
-DosResult change_host_attributes(HeldFile& held, uint8_t wanted, mode_t creation_mask) {
+DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed, mode_t creation_mask) {
     if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);
     const HostFile& file = held.state;
     wanted = (wanted & attribute::changeable) | (file.is_directory ? attribute::directory : 0);
+    changed &= attribute::changeable;
+    const bool read_only_follows = (changed & attribute::read_only) || changed == 0;
     const bool read_only = wanted & attribute::read_only;
 
-    // The mode says read-only exactly when the attribute does; a
-    // directory's mode is never changed (its write bits say who may create
-    // files in it).
+    // Where read-only follows the call, the mode says read-only exactly
+    // when the attribute does; a directory's mode is never changed (its
+    // write bits say who may create files in it).
     mode_t new_mode = file.mode;
-    if (!file.is_directory && read_only) new_mode &= ~write_bits;
-    if (!file.is_directory && !read_only && (file.mode & write_bits) == 0)
-        new_mode |= restored_write_bits(file.mode, creation_mask);
+    if (read_only_follows && !file.is_directory) {
+        if (read_only) new_mode &= ~write_bits;
+        else if ((file.mode & write_bits) == 0) new_mode |= restored_write_bits(file.mode, creation_mask);
+    }
 
     const DosResult denied = DosResult::failure(error_code::access_denied);
-    const uint32_t old_word = file.stored == HostFile::Stored::Parsed ? file.parsed.attributes : 0;
-    const uint32_t new_word = (old_word & ~uint32_t(0xFF)) | wanted;
-    // Without a value, the mode and the name say it all while they show
-    // what is wanted; a change writes the value too, as Wine does.
-    const bool value_agrees = file.stored == HostFile::Stored::Parsed
-                                  ? new_word == old_word
-                                  : new_mode == file.mode &&
-                                        derived_attribute_byte(file.is_directory, file.dot_name, file.mode) == wanted;
+    const bool parsed = file.stored == HostFile::Stored::Parsed;
+    const uint32_t old_word = parsed ? file.parsed.attributes : 0;
+    // Where it does not, the record keeps its own read-only bit.
+    uint32_t new_byte = wanted;
+    if (!read_only_follows && parsed) new_byte = (new_byte & ~attribute::read_only) | (old_word & attribute::read_only);
+    const uint32_t new_word = (old_word & ~uint32_t(0xFF)) | new_byte;
+    // Without a record, the mode and the name say it all while they show
+    // what is wanted; a change writes the record too, as Wine does.
+    const bool value_agrees = parsed ? new_word == old_word
+                                     : new_mode == file.mode &&
+                                           derived_attribute_byte(file.is_directory, file.dot_name, file.mode) == wanted;
     if (value_agrees && new_mode == file.mode) return DosResult::success();
     if (!held.may_change) return denied;
     if (file.stored == HostFile::Stored::Unreadable) return denied;
 
+    // Linux lets nobody but the superuser set a user attribute on a file
+    // without write permission: its owner gets owner write lent for that
+    // one write. Clearing read-only writes the record after the mode.
+    const mode_t mode_at_record = read_only ? file.mode : new_mode;
+    const bool lends = !value_agrees && !held.by_superuser && !file.is_directory && !(mode_at_record & S_IWUSR);
+    // A mode set by someone outside the file's group loses the setgid bit,
+    // and putting it back cannot bring the bit back.
+    if ((new_mode != file.mode || lends) && (file.mode & S_ISGID) && !held.keeps_setgid) return denied;
+
     const std::vector<uint8_t> new_value =
-        file.stored == HostFile::Stored::Parsed
-            ? dosattrib_with_attributes(file.stored_value, file.parsed, new_word)
-            : dosattrib_text(new_word);
+        parsed ? dosattrib_with_attributes(file.stored_value, file.parsed, new_word) : dosattrib_text(new_word);
     // Without extended attributes on the host, a change that the mode and
     // name alone express still succeeds.
     const auto value_may_fail = [&](int error) {
@@ -324,16 +369,26 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, mode_t creation
         return file.stored == HostFile::Stored::None ? held.remove_value() : held.write_value(file.stored_value);
     };
 
-    // Linux lets nobody but the superuser set a user attribute on a file
-    // without write permission: its owner gets owner write lent for that
-    // one write, with no signal ending the run before it is taken back.
-    // Answers the write's error, or write fault when the loan stays.
-    const auto write_value_at = [&](mode_t mode_now) {
-        if (held.by_superuser || file.is_directory || (mode_now & S_IWUSR)) return held.write_value(new_value);
+    // The record written, with owner write lent where needed and no signal
+    // ending the run before it is taken back. Answers the write's error,
+    // or -1 (write fault) when the loan stays.
+    const auto write_record = [&] {
+        if (!lends) {
+            const int error = held.write_value(new_value);
+            if (error == 0) Q7_CHANGE_STEP(RecordWritten);
+            return error;
+        }
         const EndingSignalsHeld held_signals;
-        if (held.set_mode(mode_now | S_IWUSR) != 0) return EACCES;
+        if (held.set_mode(mode_at_record | S_IWUSR) != 0) return EACCES;
+        Q7_CHANGE_STEP(WriteBitLent);
         const int error = held.write_value(new_value);
-        if (held.set_mode(mode_now) != 0) return -1;
+        if (error == 0) Q7_CHANGE_STEP(RecordWritten);
+        if (held.set_mode(mode_at_record) != 0) return -1;
+        return error;
+    };
+    const auto set_new_mode = [&] {
+        const int error = held.set_mode(new_mode);
+        if (error == 0) Q7_CHANGE_STEP(ModeWritten);
         return error;
     };
     const auto failed = [&](int error) {
@@ -341,27 +396,27 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, mode_t creation
     };
 
     if (new_mode == file.mode) {
-        const int error = write_value_at(file.mode);
+        const int error = write_record();
         return error == 0 || value_may_fail(error) ? DosResult::success() : failed(error);
     }
     if (read_only) {
-        // Setting read-only: the value first (while the file may still be
+        // Setting read-only: the record first (while the file may still be
         // written), then the mode. Cut short between, the file shows
         // read-only and the same change writes the mode.
-        const int error = value_agrees ? 0 : write_value_at(file.mode);
+        const int error = value_agrees ? 0 : write_record();
         if (error != 0 && !value_may_fail(error)) return failed(error);
-        if (held.set_mode(new_mode) != 0) {
+        if (set_new_mode() != 0) {
             if (error == 0 && !value_agrees && put_value_back() != 0)
                 return DosResult::failure(error_code::write_fault);
             return denied;
         }
         return DosResult::success();
     }
-    // Clearing read-only: the mode first, then the value (the file may now
-    // be written). Cut short between, the value still shows read-only and
-    // the same change writes it.
-    if (held.set_mode(new_mode) != 0) return denied;
-    const int error = value_agrees ? 0 : write_value_at(new_mode);
+    // Clearing read-only: the mode first, then the record (the file may
+    // now be written). Cut short between, the record still shows read-only
+    // and the same change writes it.
+    if (set_new_mode() != 0) return denied;
+    const int error = value_agrees ? 0 : write_record();
     if (error < 0) return failed(error);
     if (error != 0 && !value_may_fail(error)) {
         if (held.set_mode(file.mode) != 0) return DosResult::failure(error_code::write_fault);

@@ -1,15 +1,15 @@
 #pragma once
 // The DOS attribute byte of a host file, kept where Wine and Samba look
 // for it: read-only as "no write bit for anyone" in the mode, and all four
-// of read-only, hidden, system and archive in user.DOSATTRIB.
+// of read-only, hidden, system and archive in a record, user.DOSATTRIB.
 //
 // A search only looks at an entry. A change takes the file in hand: the
-// entry's type is checked through its directory's handle, the file is
-// opened beneath the drive's root without following a last link (never
-// in a way that blocks or acts: devices and FIFOs are not opened), the
-// handle is checked to be the object looked at, and everything after
-// happens through that handle, inside a lock that every run of this
-// machine takes for the file.
+// name is opened as a path only (nothing a device or FIFO would notice),
+// beneath the drive's root and without following a last link; that handle
+// is checked to be a regular file or directory, the very one the search
+// looked at, and only then opened for reading, by reopening the checked
+// handle, never the name. Everything after happens through that handle,
+// inside a lock on the file that every run of this machine takes.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/dosattrib_value.hpp"
 #include "pc/dos/drive_handles.hpp"
+#include "pc/dos/entry_xattr.hpp"
 #include "pc/dos/unique_fd.hpp"
 
 namespace pc::dos {
@@ -43,7 +44,16 @@ struct HostFile {
     bool dot_name = false;   // the host name begins with "."
     mode_t mode = 0;         // permission bits, setuid and the like included
     uid_t owner = 0;
+    gid_t group = 0;
+    // Which file it is: a file put in its place has another inode, or the
+    // same inode number born at another moment (0: the filesystem keeps
+    // no birth time).
     uint64_t device = 0, inode = 0;
+    int64_t born_ns = 0;
+    int64_t changed_ns = 0;  // the inode's last change
+    // Last changed well before it was looked at, so that any change since
+    // has moved `changed_ns`, however coarse the filesystem's clock.
+    bool settled = false;
     bool through_link = false;  // the entry is a link, and this what it leads to
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
@@ -52,8 +62,9 @@ struct HostFile {
     // attributes live there alone (ntfs_attributes.hpp).
     std::optional<uint32_t> ntfs_word;
 
+    // The record: what user.DOSATTRIB held, as read.
     enum class Stored { None, Parsed, Unreadable };
-    Stored stored = Stored::None;        // what user.DOSATTRIB held
+    Stored stored = Stored::None;
     std::vector<uint8_t> stored_value;
     DosattribValue parsed;
 
@@ -63,23 +74,25 @@ struct HostFile {
 // What a search shows of an entry now; empty when it is gone or neither a
 // regular file nor a directory (a link: what it leads to inside the drive).
 std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing& directory,
-                                      const std::string& host_name);
+                                      const std::string& host_name, EntryXattr& xattr);
+
+// The user a run acts for: its effective user and its groups.
+struct Caller {
+    uid_t user = 0;
+    std::vector<gid_t> groups;  // the effective group and the supplementary ones
+    bool in_group(gid_t group) const;
+};
+Caller this_process_caller();
 
 // A file taken in hand for a change: its handle, its lock, its state as
 // read inside the lock. Closing it releases the lock.
-class HeldFile {
-public:
-    HeldFile() = default;
-    HeldFile(HeldFile&&) noexcept = default;
-    HeldFile& operator=(HeldFile&&) noexcept = default;
-    ~HeldFile();
-
+struct HeldFile {
     HostFile state;
-    UniqueFd handle;
-    bool path_only = false;  // opened as a path: the caller may not read it
-    bool may_change = false; // the caller owns it (or is the superuser): it is locked
+    UniqueFd handle;          // opened for reading; locked when `may_change`
+    bool path_only = false;   // the caller may not read it: the handle is the checked path
+    bool may_change = false;  // the caller owns it (or is the superuser) and may read it
     bool by_superuser = false;
-    std::shared_ptr<const DirectoryListing> locked_directory;  // the lock, when it is the directory's
+    bool keeps_setgid = false;  // a mode the caller sets keeps the setgid bit
 
     int read_value(std::vector<uint8_t>& value) const;
     int write_value(const std::vector<uint8_t>& value) const;
@@ -87,27 +100,33 @@ public:
     int set_mode(mode_t mode) const;
 };
 
-// Takes the entry in hand for the user `user` (an effective user id);
-// `error` is file not found when it is gone or is no longer what the
-// directory showed, access denied when it cannot be opened or locked.
-// `shown` is what a search showed of it a moment ago, if one did: its
-// type is then not asked for again before the open.
+// Takes the entry in hand for `caller`. `shown` is what a search showed of
+// it a moment ago, if one did: the handle must be that very file. `error`
+// is file not found when the name is gone, access denied when it now
+// names something else (another file, a link, a FIFO, a device) or cannot
+// be opened or locked.
 struct Taking {
     uint16_t error = 0;
     HeldFile file;
 };
-Taking take_entry(const Drive& drive, const std::shared_ptr<const DirectoryListing>& directory,
-                  const std::string& host_name, const HostFile* shown, uid_t user);
+Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
+                  const HostFile* shown, const Caller& caller);
 
 // Gives the held file the DOS attributes `wanted` (read-only, hidden,
-// system, archive; the directory bit follows the file). Nothing is
-// written when the mode and the extended attribute both already say so.
+// system, archive; the directory bit follows the file), where `changed`
+// are the bits the caller changes. Read-only lives in the mode and the
+// record alike; both follow `wanted` when the call changes read-only or
+// changes nothing at all (the same change run again completes one cut
+// short), and both are left as they are by any other call. Nothing is
+// written when the mode and the record already say what is wanted.
 // The writes come in an order after which a run cut short anywhere leaves
 // the file showing read-only until the same change completes it; a change
 // that fails is undone and answers access denied, one whose undo fails as
 // well answers write fault (the file is then as the next search shows
-// it). `creation_mask` limits the write bits that clearing read-only
-// gives back.
-DosResult change_host_attributes(HeldFile& file, uint8_t wanted, mode_t creation_mask);
+// it). A change that would cost the mode a bit (the kernel drops setgid
+// when a user outside the file's group sets its mode) is refused before
+// anything is written. `creation_mask` limits the write bits that
+// clearing read-only gives back.
+DosResult change_host_attributes(HeldFile& file, uint8_t wanted, uint8_t changed, mode_t creation_mask);
 
 }  // namespace pc::dos

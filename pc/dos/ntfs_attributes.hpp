@@ -17,7 +17,8 @@
 namespace pc::dos {
 
 struct DirectoryListing;
-class HeldFile;
+struct HeldFile;
+class EntryXattr;
 
 // Whether the file system of a directory keeps NTFS words: asked once of
 // the directory itself, which has a word of its own there.
@@ -28,7 +29,7 @@ bool directory_keeps_ntfs_words(int directory_handle);
 // the file system keeps none. A file on another device than its directory
 // (a mount on a file) is asked whatever the directory said.
 std::optional<uint32_t> entry_ntfs_word(const DirectoryListing& directory, const std::string& name, bool follow,
-                                        uint64_t device);
+                                        uint64_t device, EntryXattr& xattr);
 std::optional<uint32_t> path_ntfs_word(const std::string& path);
 std::optional<uint32_t> held_ntfs_word(const DirectoryListing& directory, int handle, bool path_only,
                                        uint64_t device);
