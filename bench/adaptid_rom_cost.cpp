@@ -58,8 +58,7 @@ void measure_call(pc::Machine& machine, const char* name, uint16_t ax) {
 // The ROM's power-on emulated, then from the build's snapshot.
 void measure_power_on(const std::string& rom) {
     for (const auto how : {pc::firmware::VideoRomStart::Emulate, pc::firmware::VideoRomStart::Snapshot}) {
-        pc::Machine powered(machine(rom, false), {});
-        powered.complete_power_on(how);
+        pc::Machine powered(machine(rom, false), {}, {how});
         const auto& costs = powered.firmware().video().rom_costs();
         if (costs.failed) { std::printf("  the ROM did not start\n"); return; }
         if (how == pc::firmware::VideoRomStart::Emulate) {

@@ -43,7 +43,6 @@ void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
 // A handler in guest code. A run that does not come back leaves the
 // registers as they were, and says so on standard error.
 void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegisters& registers) {
-    current_machine().complete_power_on();
     firmware::VideoRom* rom = firmware_ ? firmware_->video().rom() : nullptr;
     if (rom && rom->holds(handler)) {
         rom->interrupt(handler, registers);

@@ -7,7 +7,6 @@
 
 #include "pc/dos/file_services.hpp"
 #include "pc/firmware/memory_map.hpp"
-#include "pc/firmware/vector_table.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
 #include "pc/dos/console_device.hpp"
@@ -51,63 +50,28 @@ std::string command_tail_from_arguments(const std::vector<std::string>& argument
     return tail;
 }
 
-Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments)
+Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments, PowerOn power_on)
     : registration_(this), program_data_used_(layout::program_data_start) {
     // A closed pipe must not end a program: its writes just fail.
     signal(SIGPIPE, SIG_IGN);
 
-    // In the order of a PC's start: the firmware's tables and ROMs, the
-    // video firmware, DOS, the screen as the session left it, the loaded
-    // program, and last what the description lays, over all of it.
+    // In the order of a PC's start. The firmware: its vector table, the
+    // BIOS data area and the ROM images, then its services.
     firmware::lay_memory_map(memory_, description);
     interrupts_.attach(firmware_.emplace(description, memory_, guest_cpu_));
+    // The display, showing the screen as the session left it.
     display_ = std::make_unique<Display>(description);
-    console_device_ = std::make_unique<dos::ConsoleDevice>(description, display_->on_terminal());
-    build_program_segment_prefix(memory_, command_tail_from_arguments(arguments));
+    // The video ROM's own start (its initialisation and the mode set),
+    // which keeps that screen, before DOS exists.
+    if (firmware::VideoRom* rom = firmware_->video().rom()) rom->power_on(power_on.video_rom, power_on.recording);
+    // DOS: its kernel area and vectors, its devices and drives.
     interrupts_.attach(dos_.emplace(memory_));
+    console_device_ = std::make_unique<dos::ConsoleDevice>(description, display_->on_terminal());
     file_services_ = std::make_unique<dos::FileServices>(description);
-    for (const MemoryPatch& patch : description.memory) {
-        memory_.load(patch.address, patch.bytes);
-        laid_ranges_.push_back({patch.address, uint32_t(patch.bytes.size())});
-    }
-
-    // A video ROM's start belongs right after the firmware's tables. It
-    // waits for complete_power_on, or for the first look at what it writes,
-    // and leaves what was laid after it in place: the effect is the same.
-    video_rom_pending_ = firmware_->video().rom_answers();
-    if (!video_rom_pending_) return;
-    // Where a VGA ROM's initialisation and text mode set leave their marks,
-    // beside the screen's cells and fields: until the ROM has powered on, a
-    // look at any of these must power it on first.
-    const LaidRange video_rom_writes[] = {
-        {firmware::vector_address(0x10), 4},  // its video services
-        {firmware::vector_address(0x1F), 4},  // the upper half of the 8x8 font
-        {firmware::vector_address(0x43), 4},  // the graphics font
-        {firmware::vector_address(0x6D), 4},  // where some ROMs keep their original entry
-        {0x487, 4},                           // EGA/VGA flags and the display combination index
-        {0x4A8, 0x18},                        // the video save pointer and the ROM's own fields after it
-        {0xA0000, 0x10000},                   // graphics memory: the font planes
-        {uint32_t(layout::video_rom_segment) * 16, 0x20000},  // its image, shadowed and written during start
-        {uint32_t(layout::emulator_stack_segment) * 16 + 0xFE00, 0x200},  // the emulator's stack in use
-    };
-    for (const LaidRange& range : video_rom_writes)
-        memory_.watch_first_access(range.start, range.size, [] { current_machine().complete_power_on(); });
-}
-
-void Machine::complete_power_on(firmware::VideoRomStart how, firmware::SnapshotRecording* recording) {
-    firmware::VideoRom* rom = firmware_->video().rom();
-    if (!video_rom_pending_ || !rom) return;
-    video_rom_pending_ = false;
-    memory_.forget_access_watches();
-    // The ROM keeps the screen itself; the description's bytes are put
-    // back here.
-    std::vector<std::vector<uint8_t>> laid;
-    for (const LaidRange& range : laid_ranges_) {
-        std::vector<uint8_t>& bytes = laid.emplace_back(range.size);
-        for (uint32_t i = 0; i < range.size; ++i) bytes[i] = memory_.raw()[(range.start + i) % memory_size];
-    }
-    rom->power_on(how, recording);
-    for (size_t i = 0; i < laid.size(); ++i) memory_.load(laid_ranges_[i].start, laid[i]);
+    // The program, loaded behind its segment prefix.
+    build_program_segment_prefix(memory_, command_tail_from_arguments(arguments));
+    // Last, what the description lays, over all of it.
+    for (const MemoryPatch& patch : description.memory) memory_.load(patch.address, patch.bytes);
 }
 
 Machine::~Machine() {

@@ -1,8 +1,8 @@
 #pragma once
 // The stand-in PC as a whole: one Machine object per program run. Making
-// it powers the PC on (memory map, firmware, DOS, the screen, the program
-// segment prefix, then the description's memory); destroying it puts the
-// terminal back and writes the screen snapshot, however the run ends.
+// it powers the PC on, in the order a PC starts (pc/machine.cpp); destroying
+// it puts the terminal back and writes the screen snapshot, however the
+// run ends.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,11 +28,19 @@ class ConsoleDevice;
 class FileServices;
 }
 
+// How the video ROM's own start runs at power-on, and for its calls after
+// it; with a recording, every emulated ROM call that returns is added to it
+// (when the build makes its snapshots).
+struct PowerOn {
+    firmware::VideoRomStart video_rom = firmware::VideoRomStart::Snapshot;
+    firmware::SnapshotRecording* recording = nullptr;
+};
+
 class Machine {
 public:
     // `arguments` are the program's arguments after its name: DOS's
     // command tail is made of them.
-    Machine(MachineDescription description, const std::vector<std::string>& arguments);
+    Machine(MachineDescription description, const std::vector<std::string>& arguments, PowerOn power_on = {});
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -43,14 +51,6 @@ public:
     uint16_t reserve_program_data(uint16_t size);
 
     Memory& memory() { return memory_; }
-
-    // Finishes the power-on where part of it waits: the video ROM's start.
-    // Whatever runs guest code calls it first, a look at memory the ROM
-    // writes calls it by itself, and the program runner calls it before
-    // the program where that costs little. Nothing when nothing waits.
-    // `how` and `recording` as for firmware::power_on_video_rom.
-    void complete_power_on(firmware::VideoRomStart how = firmware::VideoRomStart::Snapshot,
-                           firmware::SnapshotRecording* recording = nullptr);
 
     Interrupts& interrupts() { return interrupts_; }
     firmware::GuestCpu& guest_cpu() { return guest_cpu_; }
@@ -94,15 +94,8 @@ private:
     Registration registration_;
     std::unique_ptr<void, void (*)(void*)> program_state_{nullptr, nullptr};
     const std::type_info* program_state_type_ = nullptr;
-    struct LaidRange {
-        uint32_t start = 0;
-        uint32_t size = 0;
-    };
-
     Memory memory_;  // made before and torn down after everything that uses it
     uint32_t program_data_used_;
-    std::vector<LaidRange> laid_ranges_;  // what the description laid
-    bool video_rom_pending_ = false;
     firmware::VideoPorts video_ports_;
     Interrupts interrupts_{memory_, guest_cpu_};
     firmware::GuestCpu guest_cpu_{memory_, video_ports_, interrupts_};

@@ -12,17 +12,6 @@ Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(memory_size, 1))), r
     if (!bytes_) throw std::bad_alloc();
 }
 
-void Memory::run_watch(uint32_t address) {
-    for (size_t i = 0; i < watches_.size(); ++i) {
-        const AccessWatch watch = watches_[i];
-        if (address - watch.start < watch.size) {
-            watches_.erase(watches_.begin() + long(i));
-            watch.on_first_access();
-            return;
-        }
-    }
-}
-
 // Both go in runs that stop at the 1 MiB wrap: ROM images are laid at
 // every start, so a byte-at-a-time loop would cost more than the rest of it.
 void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
@@ -43,14 +32,9 @@ void Memory::protect(uint32_t address, uint32_t size, bool read_only) {
     }
 }
 
-void Memory::watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)()) {
-    watches_.push_back({address & (memory_size - 1), size, on_first_access});
-}
-
 void Memory::clear() {
     std::memset(bytes_.get(), 0, memory_size);
     std::fill(rom_marks_.begin(), rom_marks_.end(), false);
-    watches_.clear();
 }
 
 namespace {
@@ -81,12 +65,6 @@ void write_word(uint16_t segment, uint16_t offset, uint16_t value) {
 void load_bytes(uint32_t address, std::span<const uint8_t> bytes) { memory().load(address, bytes); }
 
 void protect_rom(uint32_t address, uint32_t size, bool read_only) { memory().protect(address, size, read_only); }
-
-void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)()) {
-    memory().watch_first_access(address, size, on_first_access);
-}
-
-void forget_access_watches() { memory().forget_access_watches(); }
 
 void clear_memory() { memory().clear(); }
 

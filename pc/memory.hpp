@@ -16,26 +16,21 @@ namespace pc {
 
 constexpr uint32_t memory_size = 0x100000;
 
-// The bytes, their ROM marks and the first-access watches: one per machine.
+// The bytes and their ROM marks: one per machine.
 class Memory {
 public:
     Memory();
 
-    uint8_t read(uint32_t address) {
-        address &= memory_size - 1;
-        notice_access(address);
-        return bytes_[address];
-    }
+    uint8_t read(uint32_t address) const { return bytes_[address & (memory_size - 1)]; }
     void write(uint32_t address, uint8_t value) {
         address &= memory_size - 1;
-        notice_access(address);
         if (!rom_marks_[address]) bytes_[address] = value;
     }
     // Offsets wrap inside their segment; a word's second byte is at
     // offset + 1 of the same segment, little-endian.
-    uint8_t read_byte(uint16_t segment, uint16_t offset) { return read(segment_address(segment, offset)); }
+    uint8_t read_byte(uint16_t segment, uint16_t offset) const { return read(segment_address(segment, offset)); }
     void write_byte(uint16_t segment, uint16_t offset, uint8_t value) { write(segment_address(segment, offset), value); }
-    uint16_t read_word(uint16_t segment, uint16_t offset) {
+    uint16_t read_word(uint16_t segment, uint16_t offset) const {
         return uint16_t(read_byte(segment, offset) | read_byte(segment, uint16_t(offset + 1)) << 8);
     }
     void write_word(uint16_t segment, uint16_t offset, uint16_t value) {
@@ -44,27 +39,15 @@ public:
     }
     void load(uint32_t address, std::span<const uint8_t> bytes);
     void protect(uint32_t address, uint32_t size, bool read_only);
-    void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)());
-    void forget_access_watches() { watches_.clear(); }
     void clear();
     uint8_t* raw() { return bytes_.get(); }
     const uint8_t* raw() const { return bytes_.get(); }
     bool is_rom(uint32_t address) const { return rom_marks_[address & (memory_size - 1)]; }
 
 private:
-    struct AccessWatch {
-        uint32_t start;
-        uint32_t size;
-        void (*on_first_access)();
-    };
-
     static constexpr uint32_t segment_address(uint16_t segment, uint16_t offset) {
         return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
     }
-    void notice_access(uint32_t address) {
-        if (!watches_.empty()) run_watch(address);
-    }
-    void run_watch(uint32_t address);
 
     struct FreeBytes {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
@@ -74,7 +57,6 @@ private:
     // One bit per 2 KiB page would do for ROM, but byte granularity keeps
     // the rule simple for images whose size is not a page multiple.
     std::vector<bool> rom_marks_;
-    std::vector<AccessWatch> watches_;
 };
 
 constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
@@ -96,15 +78,7 @@ void load_bytes(uint32_t address, std::span<const uint8_t> bytes);
 // Marks [address, address + size) as ROM: guest writes are ignored there.
 void protect_rom(uint32_t address, uint32_t size, bool read_only);
 
-// Calls `on_first_access` once, right before the first read or write of
-// an address in [address, address + size) through the accessors above
-// (load_bytes, the machine's own laying, does not count): lets a device
-// that is costly to start (a ROM that must be initialised) start only
-// when what it would have written is looked at or written over.
-void watch_first_access(uint32_t address, uint32_t size, void (*on_first_access)());
-void forget_access_watches();
-
-// Fills all memory with zeros and clears every ROM mark and watch, as a
+// Fills all memory with zeros and clears every ROM mark, as a
 // machine's memory is when it is made.
 void clear_memory();
 

@@ -1,7 +1,7 @@
 // The machine powers on as a PC does before the program's first statement:
-// firmware tables, the video ROM's own start, DOS, the screen, the program
+// firmware tables, the screen, the video ROM's own start, DOS, the program
 // segment prefix, and last the description's memory, which wins over
-// anything the firmware wrote, whenever the firmware writes it.
+// anything the firmware wrote.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,27 +99,18 @@ TEST(PowerOnOrder, ProgramEndsWhenDosVectorLeadsNowhere) {
     }
 }
 
-class LazyRom : public q7test::MachineFixture {};
+class PoweredOn : public q7test::MachineFixture {};
 
-// The built-in PC's ROM starts when what it writes is first looked at or
-// written over; what was laid after it in a PC's order stays.
-TEST_F(LazyRom, FirstAccessStartsTheRomAndKeepsWhatWasLaidAfterIt) {
+// The ROM has started when the machine is made, before the program's
+// first statement, whatever is looked at first; what was laid after it in
+// a PC's order stays.
+TEST_F(PoweredOn, RomHasStartedBeforeTheProgramAndWhatWasLaidStays) {
     if (!rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
-    const struct {
-        const char* name;
-        bool write;
-        uint32_t address;
-    } accesses[] = {{"read of vector 10h", false, 0x40}, {"write of vector 10h", true, 0x42},
-                    {"read of the combination index", false, 0x48A}, {"read of the ROM", false, 0xC0000}};
-    for (const auto& access : accesses) {
-        boot(R"({"memory": [{"at": "0040:0089", "bytes": "77"}]})");
-        EXPECT_EQ(pc::raw_memory()[0x48A], 0x00) << access.name;  // not started yet
-        if (access.write) pc::write_linear(access.address, 0x00);
-        else pc::read_linear(access.address);
-        EXPECT_EQ(pc::raw_memory()[0x48A], 0x08) << access.name;
-        EXPECT_EQ(pc::raw_memory()[0x489], 0x77) << access.name;
-        EXPECT_EQ(pc::raw_memory()[0x43], 0xC0) << access.name;
-    }
+    boot(R"({"memory": [{"at": "0040:0089", "bytes": "77"}]})");
+    EXPECT_TRUE(rom_costs().powered_on);
+    EXPECT_EQ(memory().raw()[0x48A], 0x08);  // the display combination index it set
+    EXPECT_EQ(memory().raw()[0x489], 0x77);
+    EXPECT_EQ(memory().raw()[0x43], 0xC0);  // vector 10h in the ROM
 }
 
 }  // namespace

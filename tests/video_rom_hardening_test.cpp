@@ -111,9 +111,8 @@ TEST_P(CraftedRoms, EndWithAReport) {
     if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
     const CraftedRom& rom = GetParam();
     const std::string path = rom_file(rom.code, rom.data);
-    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})"));
     ::testing::internal::CaptureStderr();
-    machine().complete_power_on(pc::firmware::VideoRomStart::Emulate);
+    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})", {}, {pc::firmware::VideoRomStart::Emulate}));
     const std::string errors = ::testing::internal::GetCapturedStderr();
     const auto& costs = rom_costs();
     EXPECT_TRUE(costs.powered_on);
@@ -146,8 +145,7 @@ TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
          0xCB},                                       // retf
         {},
         {0x9C, 0x2E, 0xFF, 0x1E, 0x80, 0x00, 0xCF});  // at C0h: pushf; call far [cs:80h]; iret
-    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})"));
-    machine().complete_power_on(pc::firmware::VideoRomStart::Emulate);
+    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})", {}, {pc::firmware::VideoRomStart::Emulate}));
     ASSERT_FALSE(rom_costs().failed);
     ::testing::internal::CaptureStderr();
     pc::CpuRegisters registers;

@@ -19,6 +19,7 @@
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -63,24 +64,21 @@ protected:
     }
 
     // A machine with `image`, `columns` and the output `output` ("console"
-    // or "redirected"), the ROM not yet on.
-    void boot_with(const Image& image, int columns, const std::string& output = "redirected") {
+    // or "redirected"), its ROM started as `how` says at power-on; the
+    // machine then, and after ADAPTID's own calls (its report goes to
+    // `report`).
+    Machine boot_and_ask(const Image& image, int columns, const std::string& output, VideoRomStart how,
+                         Machine& after_calls, std::string& report) {
         std::string description = R"({"console": {"output": ")" + output + R"("}, "screen": {"columns": )" +
                                   std::to_string(columns) + "}";
         if (image.named) description += R"(, "video": {"rom": ")" + image.path + R"("})";
-        ASSERT_NO_FATAL_FAILURE(boot(description + "}"));
-        ASSERT_FALSE(rom_costs().powered_on);
+        boot(description + "}", {}, {how});
+        EXPECT_TRUE(rom_costs().powered_on);
+        EXPECT_FALSE(rom_costs().failed);
         // The timer tick count follows the host's clock; the ROM never
         // reads it, but two machines booted apart would differ there.
         const uint8_t ticks[4] = {};
-        pc::load_bytes(0x46C, ticks);
-    }
-
-    // Powers on; the machine then, and after ADAPTID's own calls (its
-    // report goes to `report`).
-    Machine power_on_and_ask(VideoRomStart how, Machine& after_calls, std::string& report) {
-        machine().complete_power_on(how);
-        EXPECT_FALSE(rom_costs().failed);
+        memory().load(0x46C, ticks);
         Machine after_power_on = machine_now(machine());
         EXPECT_EQ(run_steps(adaptid_calls), 0);
         after_calls = machine_now(machine());
@@ -113,13 +111,13 @@ TEST_P(SnapshotAgainstEmulation, SameMachineByteForByte) {
 
     Machine emulated_later, replayed_later;
     std::string emulated_report, replayed_report;
-    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns, c.output));
-    const Machine emulated = power_on_and_ask(VideoRomStart::Emulate, emulated_later, emulated_report);
+    const Machine emulated =
+        boot_and_ask(c.image, c.columns, c.output, VideoRomStart::Emulate, emulated_later, emulated_report);
     EXPECT_EQ(rom_costs().replayed_calls, 0);
     EXPECT_GT(rom_costs().initialisation_instructions, 0u);
 
-    ASSERT_NO_FATAL_FAILURE(boot_with(c.image, c.columns, c.output));
-    const Machine replayed = power_on_and_ask(VideoRomStart::Snapshot, replayed_later, replayed_report);
+    const Machine replayed =
+        boot_and_ask(c.image, c.columns, c.output, VideoRomStart::Snapshot, replayed_later, replayed_report);
     const auto& costs = rom_costs();
     EXPECT_EQ(costs.replayed_calls, 4) << "initialisation, mode set, 1A00h and 4F00h";
     EXPECT_EQ(costs.initialisation_instructions + costs.mode_set_instructions, 0u);
@@ -140,13 +138,14 @@ INSTANTIATE_TEST_SUITE_P(Images, SnapshotAgainstEmulation,
                                     (c.output == "console" ? "OnTheScreen" : "Redirected");
                          });
 
-// Something the ROM's initialisation reads, changed before power-on: the
-// snapshot no longer applies, the ROM is emulated and the machine is what
-// emulation makes of the change.
+// Something the ROM's initialisation reads differs from what the build
+// recorded: the snapshot no longer applies, the ROM is emulated and the
+// machine is what emulation makes of the change. Nothing outside the
+// machine reaches its memory before the ROM starts; what can differ is the
+// image itself.
 struct Change {
     std::string name;
-    uint32_t address;
-    uint8_t value;
+    int columns;
 };
 
 void PrintTo(const Change& change, std::ostream* out) { *out << change.name; }
@@ -157,15 +156,18 @@ TEST_P(ChangedInput, FallsBackToEmulation) {
     const Change& change = GetParam();
     if (!std::filesystem::exists(images[0].path)) GTEST_SKIP() << "no " << images[0].path;
     if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
+    // The image's last byte, its checksum, which the initialisation reads
+    // as it sums the image up.
+    std::string bytes = q7test::read_file(images[0].path);
+    bytes.back() = char(bytes.back() ^ 0x5A);
+    const Image changed{"Changed", q7test::make_temp_directory() + "/rom.bin", true};
+    q7test::write_file(changed.path, bytes);
 
     Machine machines[2], later[2];
     std::string reports[2];
     for (const VideoRomStart how : {VideoRomStart::Emulate, VideoRomStart::Snapshot}) {
-        ASSERT_NO_FATAL_FAILURE(boot_with(images[0], 80));
-        const uint8_t byte[] = {change.value};
-        pc::load_bytes(change.address, byte);  // past ROM marks and read watches
         const int side = how == VideoRomStart::Snapshot;
-        machines[side] = power_on_and_ask(how, later[side], reports[side]);
+        machines[side] = boot_and_ask(changed, change.columns, "redirected", how, later[side], reports[side]);
     }
     const auto& costs = rom_costs();
     EXPECT_LT(costs.replayed_calls, 4) << "not all of power-on, 1A00h and 4F00h";
@@ -178,12 +180,7 @@ TEST_P(ChangedInput, FallsBackToEmulation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ChangedInput,
-                         ::testing::Values(
-                             // The equipment word's display bits, which the initialisation reads.
-                             Change{"EquipmentWord", 0x00410, 0x30},
-                             // A byte of the image: the last one, the checksum, which the
-                             // initialisation reads as it sums the image up.
-                             Change{"ImageByte", 0xC0000 + 0x9BFF, 0x5A}),
+                         ::testing::Values(Change{"ImageByteAt80Columns", 80}, Change{"ImageByteAt40Columns", 40}),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The video firmware as a real VGA BIOS image run by the emulator: lazy
+// The video firmware as a real VGA BIOS image run by the emulator: its
 // power-on, what it keeps, and ROMs that fail.
 #include <gtest/gtest.h>
 
@@ -80,34 +80,32 @@ std::vector<uint8_t> small_rom() {
 
 class VideoRom : public q7test::MachineFixture {
 protected:
-    // Without touching the ROM area, which would power the ROM on.
-    static bool rom_mapped() { return pc::raw_memory()[0xC0000] == 0x55 && pc::raw_memory()[0xC0001] == 0xAA; }
+    bool rom_mapped() { return memory().read(0xC0000) == 0x55 && memory().read(0xC0001) == 0xAA; }
 
-    static std::vector<uint8_t> screen_memory() {
+    std::vector<uint8_t> screen_memory() {
         const pc::ScreenSize size = pc::text_screen_size();
         std::vector<uint8_t> bytes;
         for (uint32_t i = 0; i < uint32_t(size.columns) * size.rows * 2; ++i)
-            bytes.push_back(pc::raw_memory()[pc::linear_address(pc::layout::text_screen_segment, 0) + i]);
-        for (uint32_t at = 0x449; at <= 0x466; ++at) bytes.push_back(pc::raw_memory()[at]);
-        for (uint32_t at = 0x484; at <= 0x486; ++at) bytes.push_back(pc::raw_memory()[at]);
+            bytes.push_back(memory().read(pc::linear_address(pc::layout::text_screen_segment, 0) + i));
+        for (uint32_t at = 0x449; at <= 0x466; ++at) bytes.push_back(memory().read(at));
+        for (uint32_t at = 0x484; at <= 0x486; ++at) bytes.push_back(memory().read(at));
         return bytes;
     }
 };
 
 }  // namespace
 
-TEST_F(VideoRom, PowersOnAtTheFirstCallAndKeepsTheScreen) {
+// The ROM starts as the machine powers on, before the program's first
+// statement, and keeps the screen the session left: the same cells and
+// fields as over the modelled firmware, which runs no ROM.
+TEST_F(VideoRom, PowersOnAtBootAndKeepsTheScreen) {
     for (int columns : {80, 40}) {
-        boot(R"({"screen": {"columns": )" + std::to_string(columns) +
-             R"(, "lines": ["first line", "second line"], "cursor": [3, 9]}})");
+        const std::string screen = R"("screen": {"columns": )" + std::to_string(columns) +
+                                   R"(, "lines": ["first line", "second line"], "cursor": [3, 9]})";
+        boot(R"({"video": {"vbe": {}}, )" + screen + "}");
+        const std::vector<uint8_t> modelled = screen_memory();
+        boot("{" + screen + "}");
         if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
-        EXPECT_FALSE(rom_costs().powered_on);
-        const std::vector<uint8_t> before = screen_memory();
-
-        pc::CpuRegisters registers;
-        registers.ax = 0x1A00;
-        pc::raise_interrupt(0x10, registers);
-
         const auto& costs = rom_costs();
         EXPECT_TRUE(costs.powered_on);
         EXPECT_FALSE(costs.failed);
@@ -118,35 +116,38 @@ TEST_F(VideoRom, PowersOnAtTheFirstCallAndKeepsTheScreen) {
         } else {
             EXPECT_EQ(costs.replayed_calls, 2);
         }
+        EXPECT_EQ(screen_memory(), modelled) << columns << " columns";
+
+        pc::CpuRegisters registers;
+        registers.ax = 0x1A00;
+        machine().interrupts().raise(0x10, registers);
         EXPECT_EQ(registers.ax & 0xFF, 0x1A);
         EXPECT_EQ(registers.bx, 0x0008);
-        EXPECT_EQ(screen_memory(), before) << columns << " columns";
+        EXPECT_EQ(screen_memory(), modelled) << columns << " columns";
         EXPECT_EQ(pc::text_screen_size().columns, columns);
         EXPECT_EQ(screen_row(1).substr(0, 10), "first line");
     }
 }
 
-TEST_F(VideoRom, FirstReadOfTheRomAreaPowersOn) {
+TEST_F(VideoRom, ReadOnlyAgainAfterItsInitialisation) {
     boot();
     if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
-    EXPECT_FALSE(rom_costs().powered_on);
-    EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);
-    EXPECT_TRUE(rom_costs().powered_on);
     EXPECT_FALSE(rom_costs().failed);
-    EXPECT_EQ(pc::read_byte(0xC000, 1), 0xAA);
-    // Read-only again after its initialisation.
-    pc::write_byte(0xC000, 0, 0x00);
-    EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);
+    memory().write_byte(0xC000, 0, 0x00);
+    EXPECT_EQ(memory().read_byte(0xC000, 0), 0x55);
+    EXPECT_EQ(memory().read_byte(0xC000, 1), 0xAA);
 }
 
+// The system firmware's bytes where the memory manager was offered are
+// the image's own again.
 TEST_F(VideoRom, MemoryManagerOfferIsWithdrawnAfterInitialisation) {
+    boot(R"({"video": {"vbe": {}}})");
+    const std::vector<uint8_t> before(memory().raw() + 0xF0000, memory().raw() + 0xF0020);
     boot();
     if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
-    std::vector<uint8_t> before(pc::raw_memory() + 0xF0000, pc::raw_memory() + 0xF0020);
-    EXPECT_EQ(pc::read_byte(0xC000, 0), 0x55);  // powers the ROM on
     ASSERT_TRUE(rom_costs().powered_on);
     EXPECT_FALSE(rom_costs().failed);
-    std::vector<uint8_t> after(pc::raw_memory() + 0xF0000, pc::raw_memory() + 0xF0020);
+    const std::vector<uint8_t> after(memory().raw() + 0xF0000, memory().raw() + 0xF0020);
     EXPECT_EQ(before, after);
 }
 

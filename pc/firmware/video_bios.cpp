@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "pc/firmware/rom_images.hpp"
-#include "pc/machine.hpp"
 #include "pc/printable.hpp"
 
 namespace pc::firmware {
@@ -43,7 +42,6 @@ void VideoFirmware::interrupt(CpuRegisters& registers) {
         model_->interrupt(registers);
         return;
     }
-    current_machine().complete_power_on();
     rom_->service(registers);
 }
 

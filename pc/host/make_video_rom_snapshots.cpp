@@ -38,9 +38,8 @@ bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecord
     std::string printed;
     bool started = false;
     {
-        pc::Machine powered(std::move(description), {});
+        pc::Machine powered(std::move(description), {}, {pc::firmware::VideoRomStart::Emulate, &recording});
         powered.console_device().capture_host_output(&printed);
-        powered.complete_power_on(pc::firmware::VideoRomStart::Emulate, &recording);
         started = !powered.firmware().video().rom_costs().failed;
         if (started) {
             start_console();

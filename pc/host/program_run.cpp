@@ -8,7 +8,6 @@ namespace pc {
 int run_program(MachineDescription description, const std::vector<std::string>& arguments, void (*steps)()) {
     try {
         Machine machine(std::move(description), arguments);
-        machine.complete_power_on();
         start_console();
         steps();
         end_program();

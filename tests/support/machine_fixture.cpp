@@ -17,10 +17,11 @@ pc::MachineDescription test_description(const std::string& description_json) {
     return std::move(*description);
 }
 
-void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments) {
+void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments,
+                          pc::PowerOn power_on) {
     machine_.reset();
     stream.clear();
-    machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments);
+    machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments, power_on);
     machine_->console_device().capture_host_output(&stream);
     start_console();
 }

@@ -26,7 +26,8 @@ protected:
     // Powers on with the description given as JSON (a virtual screen is
     // added when it has none) and starts the console. A machine made by an
     // earlier boot is torn down first.
-    void boot(const std::string& description_json = "{}", const std::vector<std::string>& arguments = {});
+    void boot(const std::string& description_json = "{}", const std::vector<std::string>& arguments = {},
+              pc::PowerOn power_on = {});
 
     // Runs program steps on the booted machine to their end; the exit code,
     // as the process would have it (steps that return end as end_program).
