@@ -18,6 +18,7 @@
 #include "support/dos_files.hpp"
 #include "support/fifo_watchdog.hpp"
 #include "support/file_states.hpp"
+#include "support/read_watch.hpp"
 #include "support/run_program.hpp"
 
 using namespace q7test;
@@ -102,7 +103,9 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         "{\"faults\": {\"set_attributes\": {\"A.TXT\": -1}}}",
         "{\"faults\": {\"set_attributes\": {\"A.TXT\": 65536}}}",
         "{\"faults\": {\"open\": {}}}",
-        "{" + drive + ", \"drives\": {\"D\": \"/\"}, \"screen\": 1}",  // a key twice, then a bad value
+        "{" + drive + ", \"drives\": {\"D\": \"/\"}, \"screen\": 1}",  // a key twice, before a bad value
+        "{\"drives\": {\"C\": \"" + root + "\", \"C\": \"/\"}}",         // the same drive letter twice
+        "{\"keyboard\": \"" + std::string(5000, 'k') + "\"}",            // a string over the bound
         std::string(100000, '[') + std::string(100000, ']'),
         "{\"screen\": " + std::string(50000, '{') + "}",
         "{} {\"screen\": 5}",                    // bytes after the JSON
@@ -134,9 +137,10 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
     EXPECT_EQ(directory_states(root), before);
 }
 
-// A description file that cannot be read or is not a regular file: one
-// line on standard error with the program's name, the path (its control
-// bytes escaped) and the reason, at once.
+// A description file that cannot be read, is not a regular file or is
+// larger than a description may be: one line on standard error with the
+// program's name, the path (its control bytes escaped) and the reason, at
+// once, without a byte of the file read.
 struct UnreadableCase {
     const char* name;
     // Makes the path to give inside a fresh directory; returns it.
@@ -173,6 +177,14 @@ const UnreadableCase unreadable_cases[] = {
          return d + "/machine.json";
      },
      "cannot be read: Permission denied", false},
+    {"OneGibibyteSparse",
+     [](const std::string& d) {
+         const int file = open((d + "/machine.json").c_str(), O_WRONLY | O_CREAT, 0600);
+         EXPECT_EQ(ftruncate(file, off_t(1) << 30), 0);
+         close(file);
+         return d + "/machine.json";
+     },
+     "is larger than 4 MiB", true},
 };
 
 class BadInputDescriptionFile : public ::testing::TestWithParam<UnreadableCase> {};
@@ -190,8 +202,10 @@ TEST_P(BadInputDescriptionFile, RefusedAtOnceWithTheReason) {
     if (shown.rfind(directory, 0) == 0) shown.replace(0, directory.size(), directory_shown);
 
     FifoWatchdog watchdog(path);
+    ReadWatch read_watch(path);
     const ProgramRun run = run_program("rtcday", {}, {.description_path = path});
     EXPECT_FALSE(watchdog.reader_waited()) << "the program waited for a writer";
+    EXPECT_FALSE(read_watch.was_read());
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(run.errors, "rtcday: " + shown + ": " + c.reason + "\n");
@@ -199,6 +213,25 @@ TEST_P(BadInputDescriptionFile, RefusedAtOnceWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputDescriptionFile, ::testing::ValuesIn(unreadable_cases),
                          [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// A description of exactly the most bytes allowed is read; one byte more
+// and it is refused unread.
+TEST(BadInputDescription, OneByteOverTheBoundIsRefusedUnread) {
+    const std::string path = make_temp_directory() + "/machine.json";
+    const size_t most = 4 << 20;
+    write_file(path, "{}" + std::string(most - 2, ' '));
+    ReadWatch at_the_bound(path);
+    const ProgramRun run = run_program("rtcday", {}, {.description_path = path});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_TRUE(at_the_bound.was_read());
+
+    write_file(path, "{}" + std::string(most - 1, ' '));
+    ReadWatch over_it(path);
+    const ProgramRun refused = run_program("rtcday", {}, {.description_path = path});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.errors, "rtcday: " + path + ": is larger than 4 MiB\n");
+    EXPECT_FALSE(over_it.was_read());
+}
 
 // A ROM that cannot start is reported while the program runs; its path is
 // shown escaped like a description's.

@@ -176,8 +176,9 @@ TEST(Hexpeek, DescribedMemoryFiles) {
     std::string image;
     for (int i = 0; i < 70; ++i) image += char(0xC0 + i % 16);
     q7test::write_file(directory + "/image.bin", image);
-    q7test::write_file(directory + "/top.bin", std::string(16, '\x77'));
-    // A file near the top of the first MiB is cut there, not wrapped to 0.
+    q7test::write_file(directory + "/top.bin", std::string(8, '\x77') + std::string(8, '\x78'));
+    // A file laid across the end of the first MiB goes on at address 0, as
+    // bytes laid there do.
     const std::string description = R"({"memory": [{"at": "3000:0010", "file": ")" + directory +
                                     R"(/image.bin"}, {"at": "F000:FFF8", "file": ")" + directory +
                                     R"(/top.bin"}, {"at": "C000:0000", "bytes": "01 02"}]})";
@@ -188,7 +189,8 @@ TEST(Hexpeek, DescribedMemoryFiles) {
     const auto top = run_program("hexpeek", {"&HF000:&HFFF0"}, described(description));
     EXPECT_EQ(dump_of(top)[0].substr(26), "77 77 77 77 77 77 77 77 ");
     const auto vectors = run_program("hexpeek", {"0:0"}, described(description));
-    EXPECT_EQ(dump_of(vectors)[0].substr(0, 12), "00 01 70 00 ");  // the divide-error vector
+    EXPECT_EQ(dump_of(vectors)[0].substr(0, 26), "78 78 78 78 78 78 78 78 - ");
+    EXPECT_EQ(dump_of(vectors)[0].substr(26), dump_of(run_program("hexpeek", {"0:0"}))[0].substr(26));  // vectors 2, 3 as built
     const auto rom = run_program("hexpeek", {"&HC000:0"}, described(description));
     EXPECT_EQ(dump_of(rom)[0].substr(0, 6), "01 02 ");  // laid over the ROM too
 }

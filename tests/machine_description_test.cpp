@@ -17,6 +17,13 @@ std::optional<pc::MachineDescription> parse(const std::string& text, std::string
     return description;
 }
 
+// "[0,0,...]": `count` values in an array, one more with it.
+std::string array_of_zeros(size_t count) {
+    std::string text = "[0";
+    for (size_t i = 1; i < count; ++i) text += ",0";
+    return text + "]";
+}
+
 }  // namespace
 
 // Every refusal is one line, "FILE: where: what is wrong"; bytes that come
@@ -37,6 +44,10 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
         {std::string("{\"a\": \"\0\"}", 10), "m.json: not valid JSON: a NUL byte at byte 8"},
         {"{\"screen\": \"\xE9\"}", "m.json: not valid JSON: parse error at line 1, column 14: syntax error while "
                                    "parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xE9\"'"},
+        {"{\"screen\": \"" + std::string(5000, 's') + "\n\"}",  // only the end of a long token is quoted
+         "m.json: not valid JSON: parse error at line 2, column 0: syntax error while parsing value - invalid "
+         "string: control character U+000A (LF) must be escaped to \\\\u000A or \\\\n; last read: '..." +
+             std::string(32, 's') + "<U+000A>'"},
         {R"({"screne": {}})", "m.json: description: unknown key \"screne\""},
         {"{\"\\u001b[2J\\nx\": 1}", "m.json: description: unknown key \"\\x1B[2J\\x0Ax\""},
         {"{\"caf\xC3\xA9\\\\\": 1}", "m.json: description: unknown key \"caf\\xC3\\xA9\\\\\""},
@@ -92,6 +103,26 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
          "m.json: faults.set_attributes.A.TXT: must be an integer or a string \"0x...\""},
         {"{\"faults\": {\"set_attributes\": {\"\\n\": 0}}}", "m.json: faults.set_attributes.\\x0A: out of range"},
         {R"({"keyboard": 5})", "m.json: keyboard: must be a string"},
+        // Bounds, checked as the text is read, and a key given twice.
+        {R"({"drives": {"C": "/a", "C": "/b"}})", "m.json: drives: \"C\" given twice"},
+        {R"({"clock": {"date": "2024-01-01"}, "clock": {"stopped": true}})", "m.json: description: \"clock\" given twice"},
+        {R"({"memory": [{"at": "0:0", "bytes": "00"}, {"at": "0:0", "at": "1:0", "bytes": "00"}]})",
+         "m.json: memory[1]: \"at\" given twice"},
+        {"{\"\\u001b\": 1, \"\\u001b\": 2}", "m.json: description: \"\\x1B\" given twice"},
+        {"{\"keyboard\": \"" + std::string(4097, 'k') + "\"}", "m.json: keyboard: longer than 4096 bytes"},
+        {"{\"keyboard\": \"" + std::string(1025, 'k') + "\"}", "m.json: keyboard: more than 1024 keys"},
+        {R"({"faults": {"set_attributes": {"A.TXT": 5, "a.txt": 6}}})",
+         "m.json: faults.set_attributes: \"A.TXT\" given twice"},
+        {R"({"memory": [{"at": "0:0", "bytes": "00"}, {"at": "0:0", "file": ")" + std::string(4097, 'f') + "\"}]}",
+         "m.json: memory[1].file: longer than 4096 bytes"},
+        {R"({"screen": {"lines": ["", ")" + std::string(4097, 'l') + "\"]}}",
+         "m.json: screen.lines[1]: longer than 4096 bytes"},
+        {"{\"" + std::string(4097, 'K') + "\": 1}", "m.json: description: a key longer than 4096 bytes"},
+        {"{\"screen\": " + std::string(10, '[') + std::string(10, ']') + "}",
+         "m.json: description: nested deeper than 10 levels"},
+        {"{\"screen\": " + std::string(9, '[') + std::string(9, ']') + "}", "m.json: screen: must be an object"},
+        {array_of_zeros(65535), "m.json: description: must be an object"},  // 65,536 values with the array
+        {array_of_zeros(65536), "m.json: description: more than 65536 values"},
     };
     const std::string directory = q7test::make_temp_directory();
     ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
@@ -119,6 +150,17 @@ TEST(MachineDescription, AcceptsWhatTheFormatAllows) {
     ASSERT_TRUE(d) << "any number of leading zeros: " << message;
     EXPECT_EQ(d->clock->cx, 0xFFFF);
     EXPECT_EQ(d->clock->dx, 0);
+    d = parse(R"({"video": {"rom": ")" + std::string(4096, 'r') + "\"}}", message);
+    EXPECT_EQ(message, "m.json: video.rom: \"" + std::string(4096, 'r') + "\" cannot be read: File name too long")
+        << "a string of the most bytes allowed is read";
+    d = parse("{\"keyboard\": \"" + std::string(1024, 'k') + "\"}", message);
+    ASSERT_TRUE(d) << "the most keys allowed: " << message;
+    // A memory entry's bytes only the file's size bounds: 1 MiB as hex pairs.
+    std::string pairs;
+    for (int i = 0; i < (1 << 20); ++i) pairs += i ? " 5A" : "A5";
+    d = parse(R"({"memory": [{"at": "0:0", "bytes": ")" + pairs + "\"}]}", message);
+    ASSERT_TRUE(d) << "1 MiB of memory as hex pairs: " << message;
+    EXPECT_EQ(d->memory[0].bytes.size(), 1u << 20);
     d = parse(R"({"clock": {"date": "0000-02-29"}})", message);
     ASSERT_TRUE(d) << "year 0000, a leap year: " << message;
     EXPECT_EQ(d->clock->year, 0);

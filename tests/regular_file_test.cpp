@@ -43,3 +43,22 @@ TEST(RegularFile, ReadsEveryByteUpToTheLimit) {
     EXPECT_GT(claimed_empty.bytes.size(), 0u);
     EXPECT_EQ(claimed_empty.bytes.substr(0, 20), bytes_of("/proc/self/mountinfo").substr(0, 20));
 }
+
+// A whole file within a bound: one byte over it is refused by the length
+// the file has, and one whose length says less than it holds is refused
+// once the bytes turn out to be too many.
+TEST(RegularFile, WholeFileWithinItsBound) {
+    const std::string directory = q7test::make_temp_directory();
+    q7test::write_file(directory + "/hundred", std::string(100, 'h'));
+    EXPECT_EQ(pc::read_whole_regular_file(directory + "/hundred", 100).bytes, std::string(100, 'h'));
+    const auto over = pc::read_whole_regular_file(directory + "/hundred", 99);
+    EXPECT_EQ(over.problem, "is larger than 99 bytes");
+    EXPECT_EQ(over.bytes, "");
+    EXPECT_EQ(pc::read_whole_regular_file(directory + "/hundred", 64).problem, "is larger than 64 bytes");
+    EXPECT_EQ(pc::read_whole_regular_file(directory + "/hundred", 1 << 20).problem, "");
+
+    const auto claimed_empty = pc::read_whole_regular_file("/proc/self/mountinfo", 10);
+    EXPECT_EQ(claimed_empty.problem, "is larger than 10 bytes");
+    EXPECT_EQ(claimed_empty.bytes, "");
+    EXPECT_EQ(pc::read_whole_regular_file("/proc/self/mountinfo", 4 << 20).problem, "");
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace pc {
@@ -99,13 +100,18 @@ RegularFileLaid read_regular_file_into(const std::string& path, std::span<char> 
     return laid;
 }
 
-RegularFileRead read_regular_file(const std::string& path, size_t limit) {
+namespace {
+
+// "4 MiB", "64 KiB", "100 bytes".
+std::string size_text(size_t bytes) {
+    if (bytes != 0 && bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes != 0 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Up to `limit` bytes of an open regular file, whatever its length says.
+RegularFileRead read_open_file(const RegularFileOpen& open_file, size_t limit) {
     RegularFileRead read;
-    const RegularFileOpen open_file = open_regular_file(path);
-    if (!open_file.problem.empty()) {
-        read.problem = open_file.problem;
-        return read;
-    }
     const OpenFile& file = open_file.file;
     // Read straight into the result, sized from the file's length, so each
     // of its pages is touched once. A file that shrinks meanwhile gives
@@ -125,6 +131,24 @@ RegularFileRead read_regular_file(const std::string& path, size_t limit) {
         read.problem = system_reason(errno);
         read.bytes.clear();
     }
+    return read;
+}
+
+}  // namespace
+
+RegularFileRead read_regular_file(const std::string& path, size_t limit) {
+    const RegularFileOpen open_file = open_regular_file(path);
+    if (!open_file.problem.empty()) return {.bytes = {}, .problem = open_file.problem};
+    return read_open_file(open_file, limit);
+}
+
+RegularFileRead read_whole_regular_file(const std::string& path, size_t most) {
+    const RegularFileOpen open_file = open_regular_file(path);
+    if (!open_file.problem.empty()) return {.bytes = {}, .problem = open_file.problem};
+    const std::string too_large = "is larger than " + size_text(most);
+    if (uintmax_t(open_file.size) > most) return {.bytes = {}, .problem = too_large};
+    RegularFileRead read = read_open_file(open_file, most + 1);
+    if (read.bytes.size() > most) return {.bytes = {}, .problem = too_large};
     return read;
 }
 

@@ -21,6 +21,12 @@ struct RegularFileRead {
 
 RegularFileRead read_regular_file(const std::string& path, size_t limit);
 
+// The whole file, which may be at most `most` bytes: a longer one is
+// refused ("is larger than 4 MiB") by the length it has when opened,
+// before a byte of it is read, and also when it turns out longer while
+// read (a file that grows, or one whose length says 0, as /proc's do).
+RegularFileRead read_whole_regular_file(const std::string& path, size_t most);
+
 // Reads the first `into.size()` bytes of the file (FileEnd::Start), or its
 // last ones (FileEnd::End), straight into `into`, which a ROM image is laid
 // in: no buffer between the file and the machine's memory. `size` is how

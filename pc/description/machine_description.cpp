@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pc/base/regular_file.hpp"
+#include "pc/description/bounded_json.hpp"
 #include "pc/memory.hpp"
 #include "pc/printable.hpp"
 #include "pc/screen/cp437.hpp"
@@ -60,9 +61,9 @@ long long number_of(const json& value, const std::string& where, long long lowes
     return n;
 }
 
-std::string string_of(const json& value, const std::string& where) {
+const std::string& string_of(const json& value, const std::string& where) {
     if (!value.is_string()) fail(where, "must be a string");
-    return value.get<std::string>();
+    return value.get_ref<const std::string&>();
 }
 
 bool bool_of(const json& value, const std::string& where) {
@@ -172,16 +173,17 @@ uint32_t address_of(const json& value, const std::string& where) {
 
 std::vector<uint8_t> hex_pairs(const std::string& text, const std::string& where) {
     std::vector<uint8_t> bytes;
+    bytes.reserve(std::min<size_t>(text.size() / 2, memory_size));
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] == ' ') { ++i; continue; }
         if (i + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
             !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
             fail(where, "must be hex pairs, blanks allowed between pairs");
+        if (bytes.size() == memory_size) fail(where, "more than 1 MiB");
         bytes.push_back(uint8_t(std::stoul(text.substr(i, 2), nullptr, 16)));
         i += 2;
     }
-    if (bytes.size() > memory_size) fail(where, "more than 1 MiB");
     return bytes;
 }
 
@@ -199,8 +201,10 @@ std::vector<MemoryPatch> read_memory(const json& value) {
         if (entry.contains("bytes")) {
             patch.bytes = hex_pairs(string_of(entry["bytes"], where + ".bytes"), where + ".bytes");
         } else {
-            const std::string content = file_content(string_of(entry["file"], where + ".file"), where + ".file",
-                                                     memory_size - patch.address);
+            // Laid like bytes from "at" on, so a file that runs past the
+            // 1 MiB end goes on at address 0.
+            const std::string content =
+                file_content(string_of(entry["file"], where + ".file"), where + ".file", memory_size);
             patch.bytes.assign(content.begin(), content.end());
         }
         patches.push_back(std::move(patch));
@@ -281,6 +285,7 @@ std::map<std::string, uint16_t> read_faults(const json& value) {
         for (const auto& [name, code] : table.items()) {
             std::string upper = name;
             for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (faults.count(upper)) fail("faults.set_attributes", "\"" + printable(upper) + "\" given twice");
             faults[upper] = uint16_t(number_of(code, "faults.set_attributes." + printable(name), 1, 0xFFFF));
         }
     }
@@ -302,6 +307,10 @@ MachineDescription read_root(const json& root) {
     if (root.contains("keyboard")) {
         auto keys = cp437_from_utf8(string_of(root["keyboard"], "keyboard"));
         if (!keys) fail("keyboard", "holds a character outside the PC's character set");
+        // So many that written as glyphs, three bytes each at most, they
+        // stay within a string's bound.
+        if (keys->size() > description_most_keys)
+            fail("keyboard", "more than " + std::to_string(description_most_keys) + " keys");
         machine.keyboard = *keys;
     }
     if (root.contains("clock")) machine.clock = read_clock(root["clock"]);
@@ -325,19 +334,33 @@ std::optional<MachineDescription> parse_machine_description(const std::string& j
         error.message = file + ": not valid JSON: a NUL byte at byte " + std::to_string(nul + 1);
         return std::nullopt;
     }
-    json root;
-    try {
-        // A UTF-8 byte-order mark at the very start is skipped; any other
-        // byte before or after the one JSON value is refused.
-        root = json::parse(json_text);
-    } catch (const json::exception& e) {
-        // A syntax error, or a number too large for any type (out_of_range).
-        std::string what = e.what();
+    // A UTF-8 byte-order mark at the very start is skipped; any other byte
+    // before or after the one JSON value is refused.
+    BoundedJson read = read_bounded_json(json_text, {.depth = description_most_depth,
+                                                     .values = description_most_values,
+                                                     .string_bytes = description_most_string_bytes,
+                                                     .long_strings_key = "bytes",
+                                                     .root_name = "description"});
+    if (!read.not_json.empty()) {
+        // A syntax error, or a number too large for any type.
+        std::string what = read.not_json;
         // nlohmann's messages start with "[json.exception.parse_error.101] ".
         if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
+        // They end with the token read up to the fault, which may be a
+        // string of megabytes: its last bytes show where the fault is.
+        const std::string last_read = "; last read: '";
+        const size_t quote = what.find(last_read);
+        const size_t most_quoted = 40;
+        if (quote != std::string::npos && what.size() - quote - last_read.size() - 1 > most_quoted)
+            what = what.substr(0, quote + last_read.size()) + "..." + what.substr(what.size() - 1 - most_quoted);
         error.message = file + ": not valid JSON: " + printable(what);
         return std::nullopt;
     }
+    if (!read.value) {
+        error.message = file + ": " + read.refused;
+        return std::nullopt;
+    }
+    const json& root = *read.value;
     try {
         MachineDescription machine = read_root(root);
         machine.source = source;
@@ -351,7 +374,7 @@ std::optional<MachineDescription> parse_machine_description(const std::string& j
 }
 
 std::optional<MachineDescription> read_machine_description(const std::string& path, DescriptionError& error) {
-    const RegularFileRead read = read_regular_file(path, SIZE_MAX);
+    const RegularFileRead read = read_whole_regular_file(path, description_most_bytes);
     if (!read.problem.empty()) {
         error.message = printable(path) + ": " + read.problem;
         return std::nullopt;

@@ -34,7 +34,7 @@ struct ClockDescription {
 
 struct MemoryPatch {
     uint32_t address = 0;          // linear, from the "SSSS:OOOO" of the entry
-    std::vector<uint8_t> bytes;    // from "bytes" or the file's content, cut at 1 MiB
+    std::vector<uint8_t> bytes;    // from "bytes" or the file's content, cut at 1 MiB; laid wrapping at the 1 MiB end
 };
 
 struct CombinationDescription {
@@ -68,6 +68,17 @@ struct MachineDescription {
     std::optional<std::string> directory;      // "C:\\SUB": current drive and directory
     std::map<std::string, uint16_t> set_attributes_faults;  // upper-case NAME.EXT -> DOS error code
 };
+
+// Bounds far above what any real description needs, so that a hostile
+// one is refused before it costs much: a file over `description_most_bytes`
+// is refused before it is read, and the JSON reader stops at the first
+// bound crossed.
+constexpr size_t description_most_bytes = size_t(4) << 20;  // 1 MiB of memory as hex pairs takes 3
+constexpr size_t description_most_depth = 10;               // real ones nest 3 deep
+constexpr size_t description_most_values = 65536;
+// Each string and key; a memory entry's "bytes" only the file's size bounds.
+constexpr size_t description_most_string_bytes = 4096;      // a path as long as Linux takes one
+constexpr size_t description_most_keys = 1024;              // the keyboard's
 
 struct DescriptionError {
     std::string message;  // one line: "FILE: what is wrong", outside bytes shown escaped
