@@ -4,9 +4,9 @@
 
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
-#include "pc/dos/console_device.hpp"
 #include "pc/layout.hpp"
 #include "pc/machine.hpp"
+#include "pc/screen/display.hpp"
 
 namespace {
 
@@ -26,6 +26,8 @@ struct ConsoleLayer {
 
 // The running program's, kept for it by its machine.
 ConsoleLayer& layer() { return pc::current_machine().program_state<ConsoleLayer>(); }
+// The PC's display, which writes the screen and shows it.
+pc::Display& screen() { return pc::current_machine().display(); }
 
 using pc::layout::plain_attribute;
 namespace bda = pc::layout::bda;
@@ -74,7 +76,7 @@ void write_to_stream(std::string_view bytes) {
     }
 }
 
-void scroll_text_area() { pc::dos::console_scroll_up(layer().state.area_top, layer().state.area_bottom, plain_attribute); }
+void scroll_text_area() { screen().scroll_up(layer().state.area_top, layer().state.area_bottom, plain_attribute); }
 
 constexpr int16_t bios_data = pc::layout::bios_data_segment;
 
@@ -82,8 +84,8 @@ constexpr int16_t bios_data = pc::layout::bios_data_segment;
 // column past the last shows at the last), and the display shows the
 // screen as the operation left it.
 void show_screen() {
-    pc::dos::console_place_cursor(layer().state.cursor_row, layer().state.cursor_column);
-    pc::dos::console_show();
+    screen().place_cursor(layer().state.cursor_row, layer().state.cursor_column);
+    screen().show();
 }
 
 void read_display_cursor() {
@@ -94,7 +96,7 @@ void read_display_cursor() {
 void use_screen() {
     if (layer().screen_used) return;
     layer().screen_used = true;
-    pc::dos::console_show_cursor(false);
+    screen().show_cursor(false);
     if (layer().state.scroll_pending) {
         layer().state.scroll_pending = false;
         scroll_text_area();
@@ -131,7 +133,7 @@ void write_character(char byte) {
     }
     use_screen();
     if (state.cursor_column == state.width + 1) new_line();
-    pc::dos::console_put_character(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
+    screen().put_character(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
     ++state.cursor_column;
 }
 
@@ -214,7 +216,7 @@ void give_back_break_key() {
 [[noreturn]] void terminate(int16_t exit_code) {
     give_back_break_key();
     if (layer().screen_used) {
-        pc::dos::console_show_cursor(true);
+        screen().show_cursor(true);
         show_screen();
     }
     RegisterSetEx request;
@@ -256,7 +258,7 @@ std::string error_address(const CodePlace& where) {
 void start_report() {
     if (layer().state.output_redirected) return;
     use_screen();
-    pc::dos::console_place_cursor(layer().state.cursor_row, layer().state.cursor_column);
+    screen().place_cursor(layer().state.cursor_row, layer().state.cursor_column);
 }
 
 void busy_pause() {
@@ -322,8 +324,8 @@ void print_long(int32_t value, PrintEnd end) { print_item(number_text(value) + "
 
 void clear_screen() {
     use_screen();
-    pc::dos::console_clear_rows(layer().state.area_top, layer().state.area_bottom, plain_attribute);
-    pc::dos::console_clear_rows(layer().state.height, layer().state.height, plain_attribute);
+    screen().clear_rows(layer().state.area_top, layer().state.area_bottom, plain_attribute);
+    screen().clear_rows(layer().state.height, layer().state.height, plain_attribute);
     layer().state.cursor_row = layer().state.area_top;
     layer().state.cursor_column = 1;
     show_screen();

@@ -40,6 +40,12 @@ void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
     }
 }
 
+// The video ROM's service called by guest code other than the ROM's own.
+void Interrupts::before_guest_interrupt(uint8_t number, FarPointer from, const CpuRegisters& registers) {
+    firmware::VideoRom* rom = firmware_ ? firmware_->video().rom() : nullptr;
+    if (rom && rom->holds(firmware::read_vector(memory_, number)) && !rom->holds(from)) rom->entered_by_guest(registers);
+}
+
 // A handler in guest code. A run that does not come back leaves the
 // registers as they were, and says so on standard error.
 void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegisters& registers) {

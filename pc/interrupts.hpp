@@ -30,6 +30,7 @@ public:
 
     bool stub_at(uint32_t linear) const override;
     void run_stub(uint32_t linear, CpuRegisters& registers) override;
+    void before_guest_interrupt(uint8_t number, firmware::FarPointer from, const CpuRegisters& registers) override;
 
 private:
     void run_guest_handler(uint8_t number, firmware::FarPointer handler, CpuRegisters& registers);

@@ -63,10 +63,13 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     display_ = std::make_unique<Display>(description);
     // The video ROM's own start (its initialisation and the mode set),
     // which keeps that screen, before DOS exists.
-    if (firmware::VideoRom* rom = firmware_->video().rom()) rom->power_on(power_on.video_rom, power_on.recording);
+    if (firmware::VideoRom* rom = firmware_->video().rom()) {
+        rom->power_on(power_on.video_rom, power_on.recording);
+        rom->tell(*display_);
+    }
     // DOS: its kernel area and vectors, its devices and drives.
     interrupts_.attach(dos_.emplace(memory_));
-    console_device_ = std::make_unique<dos::ConsoleDevice>(description, display_->on_terminal());
+    console_device_ = std::make_unique<dos::ConsoleDevice>(description, *display_);
     file_services_ = std::make_unique<dos::FileServices>(description);
     // The program, loaded behind its segment prefix.
     build_program_segment_prefix(memory_, command_tail_from_arguments(arguments));

@@ -15,7 +15,6 @@ namespace pc::dos {
 namespace {
 
 ConsoleDevice& device() { return current_machine().console_device(); }
-Display& display() { return current_machine().display(); }
 
 bool host_handle_is_terminal(int handle) { return isatty(handle) == 1; }
 
@@ -26,17 +25,9 @@ bool host_handle_is_character_device(int handle) {
 
 using layout::plain_attribute;
 
-void teletype_line_feed(uint8_t& row, uint8_t rows) {
-    if (row < rows) {
-        ++row;
-        return;
-    }
-    console_scroll_up(1, rows, plain_attribute);
-}
-
 }  // namespace
 
-ConsoleDevice::ConsoleDevice(const MachineDescription& description, bool on_terminal) {
+ConsoleDevice::ConsoleDevice(const MachineDescription& description, Display& display) : display_(display) {
     console_handle_[0] = description.console.input ? *description.console.input == StreamKind::Console
                                                    : host_handle_is_terminal(0);
     console_handle_[1] = description.console.output ? *description.console.output == StreamKind::Console
@@ -45,7 +36,7 @@ ConsoleDevice::ConsoleDevice(const MachineDescription& description, bool on_term
     if (description.keyboard) {
         key_source_ = KeySource::Described;
         described_keys_.assign(description.keyboard->begin(), description.keyboard->end());
-    } else if (on_terminal) {
+    } else if (display.on_terminal()) {
         key_source_ = KeySource::Terminal;
     }  // else a described or headless machine never waits
 }
@@ -64,7 +55,7 @@ uint16_t ConsoleDevice::device_information(int handle) const {
 bool ConsoleDevice::key_waiting() {
     switch (key_source_) {
         case KeySource::Described: return !described_keys_.empty();
-        case KeySource::Terminal: return display().key_waiting();
+        case KeySource::Terminal: return display_.key_waiting();
         case KeySource::None: return false;
     }
     return false;
@@ -78,7 +69,7 @@ std::optional<uint8_t> ConsoleDevice::read_key() {
             described_keys_.pop_front();
             return key;
         }
-        case KeySource::Terminal: return display().read_key();
+        case KeySource::Terminal: return display_.read_key();
         case KeySource::None: return std::nullopt;
     }
     return std::nullopt;
@@ -93,7 +84,17 @@ void console_discard_keys() {
     while (console_key_waiting()) console_read_key();
 }
 
-void console_write(const std::string& bytes) {
+void console_write(const std::string& bytes) { device().teletype(bytes); }
+
+void ConsoleDevice::line_feed(uint8_t& row, uint8_t rows) {
+    if (row < rows) {
+        ++row;
+        return;
+    }
+    display_.scroll_up(1, rows, plain_attribute);
+}
+
+void ConsoleDevice::teletype(const std::string& bytes) {
     const ScreenSize size = text_screen_size();
     uint8_t row = 1, column = 1;
     hardware_cursor(row, column);
@@ -102,40 +103,22 @@ void console_write(const std::string& bytes) {
         if (c == '\r') {
             column = 1;
         } else if (c == '\n') {
-            teletype_line_feed(row, size.rows);
+            line_feed(row, size.rows);
         } else if (c == 0x08) {
             if (column > 1) --column;
         } else if (c == 0x07) {
             // the bell: nothing to show
         } else {
-            put_cell(row, column, c, plain_attribute);
+            display_.put_character(row, column, c, plain_attribute);
             if (++column > size.columns) {
                 column = 1;
-                teletype_line_feed(row, size.rows);
+                line_feed(row, size.rows);
             }
         }
     }
-    set_hardware_cursor(row, column);
-    display().present();
+    display_.place_cursor(row, column);
+    display_.show();
 }
-
-void console_put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
-    put_cell(row, column, character, attribute);
-}
-
-void console_scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
-    display().before_scroll(top, bottom);
-    scroll_up(top, bottom, attribute);
-}
-
-void console_clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
-    clear_rows(top, bottom, attribute);
-    display().rows_cleared(top, bottom);
-}
-
-void console_place_cursor(uint8_t row, uint8_t column) { set_hardware_cursor(row, column); }
-void console_show_cursor(bool visible) { show_hardware_cursor(visible); }
-void console_show() { display().present(); }
 
 size_t host_write(int handle, const std::string& bytes) { return device().host_write(handle, bytes); }
 

@@ -19,9 +19,9 @@ constexpr uint64_t guest_call_budget = 2'000'000;
 std::string describe_guest_stop(const GuestRun& run, uint64_t budget);
 
 // Enters `handler` as the INT instruction would. On return the registers
-// hold what the handler left and every screen cell it changed is shown;
-// a handler that does not come back leaves registers and screen as they
-// were, and its stop is described in the result.
+// hold what the handler left and every screen cell it changed is in video
+// memory; a handler that does not come back leaves registers and screen
+// as they were, and its stop is described in the result.
 std::string run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers);
 
 }  // namespace pc::firmware

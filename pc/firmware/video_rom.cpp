@@ -6,10 +6,12 @@
 #include "pc/firmware/guest_handler.hpp"
 #include "pc/firmware/memory_manager_offer.hpp"
 #include "pc/firmware/vector_table.hpp"
+#include "pc/firmware/video_rom_screen_calls.hpp"
 #include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_screen_guard.hpp"
 #include "pc/layout.hpp"
 #include "pc/printable.hpp"
+#include "pc/screen/display.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc::firmware {
@@ -113,8 +115,19 @@ void VideoRom::power_on(VideoRomStart how, SnapshotRecording* recording) {
 
 bool VideoRom::holds(FarPointer handler) const { return phase_ != Phase::Off && in_rom(handler); }
 
+void VideoRom::entered_by_guest(const CpuRegisters& registers) {
+    if (phase_ == Phase::Ready && display_) tell_display_of_video_call(*display_, cpu_.memory(), registers);
+}
+
 void VideoRom::interrupt(FarPointer handler, CpuRegisters& registers) {
     if (phase_ != Phase::Ready) return;
+    if (display_) tell_display_of_video_call(*display_, cpu_.memory(), registers);
+    interrupt_as_told(handler, registers);
+    // What the call wrote to the screen shows at once, as on a PC.
+    if (display_) display_->show();
+}
+
+void VideoRom::interrupt_as_told(FarPointer handler, CpuRegisters& registers) {
     const uint16_t function = registers.ax;
     const GuestEntry entry{true, handler.segment, handler.offset};
     if (start_mode_ == VideoRomStart::Snapshot &&

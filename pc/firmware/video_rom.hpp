@@ -12,6 +12,10 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/memory.hpp"
 
+namespace pc {
+class Display;
+}
+
 namespace pc::firmware {
 
 // Instruction budgets: a ROM that runs past them is stopped and reported.
@@ -60,6 +64,13 @@ public:
     // the ROM's initialisation set.
     void service(CpuRegisters& registers);
 
+    // The display hears from here what each call is about to do to whole
+    // rows of the screen (the cells it finds in video memory), and shows
+    // what a call from the stand-in wrote once it returns.
+    void tell(Display& display) { display_ = &display; }
+    // Guest code outside the ROM has called its service, which runs next.
+    void entered_by_guest(const CpuRegisters& registers);
+
     const VideoRomCosts& costs() const { return costs_; }
 
 private:
@@ -68,6 +79,7 @@ private:
     void report(const std::string& problem);
     bool in_rom(FarPointer pointer) const;
     GuestRun call(const GuestEntry& entry, CpuRegisters& registers, uint64_t budget);
+    void interrupt_as_told(FarPointer handler, CpuRegisters& registers);
     void initialise();
 
     GuestCpu& cpu_;
@@ -80,6 +92,7 @@ private:
     // calls are recorded (when the snapshots are being made).
     VideoRomStart start_mode_ = VideoRomStart::Snapshot;
     SnapshotRecording* recording_ = nullptr;
+    Display* display_ = nullptr;
 };
 
 }  // namespace pc::firmware

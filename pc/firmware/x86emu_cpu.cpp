@@ -312,12 +312,17 @@ int before_instruction(x86emu_t* emu) {
     return 0;
 }
 
+void store_registers(x86emu_t* emu, CpuRegisters& r);
+
 // Returning 1 means the interrupt is dealt with here; 0 lets the emulator
 // take the vector.
 int guest_interrupt(x86emu_t* emu, u8 number, unsigned type) {
     // The emulator raises a divide error as a restartable interrupt and the
     // other exceptions as faults; either way the guest code is broken.
     if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) return stop_for_fault(emu, number);
+    CpuRegisters registers;
+    store_registers(emu, registers);
+    cpu_of(emu).stubs.before_guest_interrupt(number, FarPointer{emu->x86.R_CS, uint16_t(emu->x86.R_EIP)}, registers);
     return 0;  // the emulator takes the vector from the table
 }
 

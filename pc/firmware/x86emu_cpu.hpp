@@ -58,6 +58,9 @@ public:
     virtual bool stub_at(uint32_t linear) const = 0;
     // Runs the service of the stub at `linear`, registers in and out.
     virtual void run_stub(uint32_t linear, CpuRegisters& registers) = 0;
+    // Guest code at `from` raises interrupt `number` with `registers`;
+    // the handler its vector names runs next, on the emulated processor.
+    virtual void before_guest_interrupt(uint8_t number, FarPointer from, const CpuRegisters& registers) = 0;
 
 protected:
     ~TrapStubs() = default;

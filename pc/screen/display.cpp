@@ -45,8 +45,8 @@ Display::Display(const MachineDescription& description) {
 }
 
 Display::~Display() {
-    show_hardware_cursor(true);
-    present();
+    show_cursor(true);
+    show();
     lines_.reset();
     presenter_.reset();
     terminal_.reset();
@@ -58,16 +58,34 @@ Display::~Display() {
                      printable(*snapshot_path_).c_str(), problem.c_str());
 }
 
-void Display::before_scroll(uint8_t top, uint8_t bottom) {
-    if (presenter_) presenter_->before_scroll(top, bottom);
-    if (lines_) lines_->before_scroll(top, bottom);
+void Display::put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
+    put_cell(row, column, character, attribute);
+}
+
+void Display::scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
+    before_scroll(top, bottom);
+    move_rows_up(top, bottom, attribute);
+}
+
+void Display::clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
+    blank_rows(top, bottom, attribute);
+    rows_cleared(top, bottom);
+}
+
+void Display::place_cursor(uint8_t row, uint8_t column) { set_hardware_cursor(row, column); }
+
+void Display::show_cursor(bool visible) { show_hardware_cursor(visible); }
+
+void Display::before_scroll(uint8_t top, uint8_t bottom, int lines) {
+    if (presenter_) presenter_->before_scroll(top, bottom, lines);
+    if (lines_) lines_->before_scroll(top, bottom, lines);
 }
 
 void Display::rows_cleared(uint8_t top, uint8_t bottom) {
     if (presenter_) presenter_->rows_cleared(top, bottom);
 }
 
-void Display::present() {
+void Display::show() {
     if (presenter_) presenter_->present();
     if (lines_) lines_->present();
 }
@@ -76,7 +94,7 @@ bool Display::key_waiting() { return terminal_ && terminal_->key_waiting(); }
 
 std::optional<uint8_t> Display::read_key() {
     if (!terminal_) return std::nullopt;
-    present();
+    show();
     while (true) {
         if (const auto key = terminal_->read_key(resize_look)) return key;
         if (terminal_->gone()) return std::nullopt;

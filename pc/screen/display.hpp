@@ -4,6 +4,11 @@
 // the terminal cannot be one), on nothing otherwise. Made at power-on,
 // it lays the screen into memory; at its end the terminal is given back
 // and the snapshot a description asks for is written.
+//
+// It is the one native writer of the screen: the console layer and DOS's
+// teletype change cells, rows and cursor through it, and a scroll or a
+// clear reaches the terminal's presenter and its plain lines from here,
+// whoever makes it (a video ROM's included, told by its firmware).
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,12 +31,25 @@ public:
 
     bool on_terminal() const { return terminal_ != nullptr; }
 
-    // Hints from the screen's writers, so that the terminal moves and keeps
-    // what only it shows; video memory stays the truth.
-    void before_scroll(uint8_t top, uint8_t bottom);
+    // The screen's operations, rows and columns 1-based: a character with
+    // its attribute into a cell (outside the screen: ignored), rows
+    // top+1..bottom moved up one with row bottom blanked, rows top..bottom
+    // blanked, the cursor placed, shown or hidden. Each changes video
+    // memory and the BIOS data area; show() then sends the terminal what
+    // changed, as a writer does once an operation of its own is complete.
+    void put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute);
+    void scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute);
+    void clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute);
+    void place_cursor(uint8_t row, uint8_t column);
+    void show_cursor(bool visible);
+    void show();
+
+    // What another writer of video memory (a video ROM's service) is about
+    // to do: move rows top+lines..bottom up by `lines`, or blank rows
+    // top..bottom; so that the terminal moves and keeps what only it shows,
+    // as for the operations above. Video memory stays the truth.
+    void before_scroll(uint8_t top, uint8_t bottom, int lines = 1);
     void rows_cleared(uint8_t top, uint8_t bottom);
-    // The terminal shows what the screen holds now.
-    void present();
 
     // Keys typed on the terminal. read_key shows the screen first and waits
     // for a key; a resize meanwhile draws the screen afresh.

@@ -1,5 +1,7 @@
 #include "pc/screen/line_stream.hpp"
 
+#include <algorithm>
+
 #include "pc/screen/cp437.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -27,11 +29,12 @@ void LineStream::write_up_to(int row, int column) {
     if (!out.empty()) terminal_.write(out);
 }
 
-void LineStream::before_scroll(uint8_t top, uint8_t bottom) {
-    if (row_ < top || row_ > bottom) return;
-    // The top row leaves the screen: what is left of it is written first.
-    if (row_ == top) write_up_to(top + 1, 1);
-    if (row_ > top) --row_;
+void LineStream::before_scroll(uint8_t top, uint8_t bottom, int lines) {
+    if (row_ < top || row_ > bottom || lines <= 0) return;
+    lines = std::min(lines, bottom - top + 1);
+    // The top rows leave the screen: what is left of them is written first.
+    if (row_ < top + lines) write_up_to(top + lines, 1);
+    row_ -= lines;
 }
 
 void LineStream::present() {

@@ -19,7 +19,8 @@ class LineStream {
 public:
     explicit LineStream(terminal::Terminal& terminal) : terminal_(terminal) {}
 
-    void before_scroll(uint8_t top, uint8_t bottom);
+    // Rows top+lines..bottom are about to move up by `lines`.
+    void before_scroll(uint8_t top, uint8_t bottom, int lines);
     // Writes the rows the cursor has passed, and its own row up to it.
     void present();
 

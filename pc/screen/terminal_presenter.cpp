@@ -55,7 +55,9 @@ void TerminalPresenter::write_cell(int row, int column, Cell cell) {
     else known_column_ = column + 1;
 }
 
-void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom) { scrolls_.emplace_back(top, bottom); }
+void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom, int lines) {
+    scrolls_.insert(scrolls_.end(), size_t(std::max(lines, 0)), {top, bottom});
+}
 
 // Line feeds at the foot of the whole terminal: every terminal keeps the
 // lines that leave its top in its history.

@@ -20,9 +20,9 @@ public:
     // the top to it hold the user's earlier output.
     TerminalPresenter(terminal::Terminal& terminal, int start_row);
 
-    // The screen device is about to move rows top+1..bottom up one, or
+    // The screen is about to move rows top+lines..bottom up by `lines`, or
     // has blanked rows top..bottom.
-    void before_scroll(uint8_t top, uint8_t bottom);
+    void before_scroll(uint8_t top, uint8_t bottom, int lines);
     void rows_cleared(uint8_t top, uint8_t bottom);
     // Sends what changed since the last call, and the cursor.
     void present();

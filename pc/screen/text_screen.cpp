@@ -102,7 +102,7 @@ uint8_t cell_attribute(uint8_t row, uint8_t column) {
     return read_byte(layout::text_screen_segment, uint16_t(cell_offset(row, column, text_screen_size().columns) + 1));
 }
 
-void scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
+void move_rows_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
     const ScreenSize size = text_screen_size();
     bottom = std::min(bottom, size.rows);
     if (top < 1 || top > bottom) return;
@@ -111,7 +111,7 @@ void scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
     blank_row(bottom, size.columns, attribute);
 }
 
-void clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
+void blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
     const ScreenSize size = text_screen_size();
     bottom = std::min(bottom, size.rows);
     for (uint8_t row = top; row >= 1 && row <= bottom; ++row) blank_row(row, size.columns, attribute);

@@ -130,7 +130,7 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
         description_path = make_temp_directory() + "/machine.json";
         write_file(description_path, description_json);
     }
-    const std::string executable = std::string(Q7_BIN_DIR) + "/" + program;
+    const std::string executable = program.find('/') != std::string::npos ? program : std::string(Q7_BIN_DIR) + "/" + program;
     const std::string slave_name = ptsname(master_);
     slave_name_ = slave_name;
     child_ = fork();

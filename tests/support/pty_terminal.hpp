@@ -29,7 +29,7 @@ public:
     // the program starts.
     void show(const std::string& bytes);
 
-    // `output_path`: when not empty, standard output goes to that file
+    // `program`: a built program's name, or a path. `output_path`: when not empty, standard output goes to that file
     // while the terminal stays the controlling terminal. `output_closed`:
     // standard output is closed altogether.
     void start(const std::string& program, const std::vector<std::string>& arguments,

@@ -1,0 +1,105 @@
+// A program for the screen tests: the steps its command line names, in
+// order, each through one writer of the screen, so that a test can make
+// the same change through the console, DOS's teletype or the video ROM.
+//   PRINT       prints "line N" and a new line (the console layer)
+//   SCROLL      the text area up one row, as the console does at its foot
+//   CLEAR       clear_screen
+//   HOME        move_cursor(1, 1)
+//   TELETYPE    CR LF to standard output through DOS (its teletype)
+//   ROMSCROLL   interrupt 10h, AH = 06h: the text area up one row
+//   ROMCLEAR    interrupt 10h, AH = 06h, AL = 0: the whole screen blanked
+//   MODESET     interrupt 10h, AX = 0003h: the text mode set again
+//   ROMSTRING   interrupt 10h, AH = 13h: CR LF from the cursor, which follows
+//   INTnn       interrupt nn (hexadecimal), whose handler a description may lay
+#include <string>
+
+#include "common/command_text.hpp"
+#include "common/gateway.hpp"
+#include "common/memory.hpp"
+#include "common/program.hpp"
+#include "pc/layout.hpp"
+#include "pc/machine.hpp"
+#include "pc/screen/display.hpp"
+
+const char module_name[9] = "SCREEN  ";
+
+namespace {
+
+constexpr int16_t video_services = 0x10;
+constexpr int16_t dos_services = 0x21;
+constexpr int16_t bios_data = pc::layout::bios_data_segment;
+constexpr int16_t cursor = pc::layout::bda::cursor_positions;
+
+void video_call(int16_t ax, int16_t bx = 0, int16_t cx = 0, int16_t dx = 0) {
+    RegisterSet request, reply;
+    request.ax = ax;
+    request.bx = bx;
+    request.cx = cx;
+    request.dx = dx;
+    int16_t number = video_services;
+    call_interrupt(number, request, reply);
+}
+
+void teletype_new_line() {
+    const DataBlock bytes = reserve_data(2);
+    store_data_bytes(bytes, "\r\n", 0);
+    RegisterSetEx request, reply;
+    request.ax = 0x4000;
+    request.bx = 1;
+    request.cx = 2;
+    request.ds = -1;
+    request.dx = int16_t(bytes.offset);
+    int16_t number = dos_services;
+    call_interrupt_ex(number, request, reply);
+}
+
+void run_step(const std::string& step, int& printed) {
+    const ConsoleState& console = console_state();
+    const int16_t plain = int16_t(pc::layout::plain_attribute << 8);
+    const int16_t last_column = int16_t(console.width - 1);
+    if (step == "PRINT") {
+        print_text("line " + std::to_string(++printed), PrintEnd::NewLine);
+    } else if (step == "SCROLL") {
+        pc::Display& display = pc::current_machine().display();
+        display.scroll_up(console.area_top, console.area_bottom, pc::layout::plain_attribute);
+        display.show();
+    } else if (step == "CLEAR") {
+        clear_screen();
+    } else if (step == "HOME") {
+        move_cursor(1, 1);
+    } else if (step == "TELETYPE") {
+        teletype_new_line();
+    } else if (step == "ROMSCROLL") {
+        video_call(0x0601, plain, 0, int16_t((console.area_bottom - 1) << 8 | last_column));
+    } else if (step == "ROMCLEAR") {
+        video_call(0x0600, plain, 0, int16_t((console.height - 1) << 8 | last_column));
+    } else if (step == "MODESET") {
+        video_call(0x0003);
+    } else if (step.rfind("INT", 0) == 0) {
+        RegisterSet request, reply;
+        int16_t number = int16_t(std::stoi(step.substr(3), nullptr, 16));
+        call_interrupt(number, request, reply);
+    } else if (step == "ROMSTRING") {
+        const DataBlock text = reserve_data(2);
+        store_data_bytes(text, "\r\n", 0);
+        RegisterSetEx request, reply;
+        request.ax = 0x1301;
+        request.bx = pc::layout::plain_attribute;  // page 0
+        request.cx = 2;
+        request.dx = int16_t((peek_byte(bios_data, cursor + 1) << 8) | peek_byte(bios_data, cursor));
+        request.es = -1;
+        request.bp = int16_t(text.offset);
+        int16_t number = video_services;
+        call_interrupt_ex(number, request, reply);
+    }
+}
+
+}  // namespace
+
+void program_main() {
+    const std::string steps = read_command_text() + " ";
+    int printed = 0;
+    for (size_t at = 0, blank; (blank = steps.find(' ', at)) != std::string::npos; at = blank + 1)
+        if (blank > at) run_step(steps.substr(at, blank - at), printed);
+    end_program();
+}
