@@ -113,3 +113,41 @@ TEST_F(AtrsetNormalUser, FileOfAnotherOwnerIsRefusedUnchanged) {
         << listed.output;
     EXPECT_EQ(state_of(root + "/a.txt"), before);
 }
+
+// The kernel drops the setgid bit from a mode set by a user outside the
+// file's group, and nothing brings it back: a change that would set the
+// mode (owner write lent, read-only set or cleared) is refused and the
+// file left exactly as it was. In the file's group the bit stays.
+TEST_F(AtrsetNormalUser, ChangeThatWouldDropSetgidIsRefusedUnchanged) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to a group its owner is not in needs the superuser";
+    constexpr gid_t other_group = 54399;
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group;
+        const char* change;
+        const char* line;  // what the listing shows
+        mode_t mode_after;
+    } cases[] = {
+        {"hidden_lends_owner_write", 02555, other_group, "/H+", "RA\r\nAttribute can not be changed", 02555},
+        {"hidden_lends_owner_write_setuid_too", 06555, other_group, "/H+", "RA\r\nAttribute can not be changed", 06555},
+        {"read_only_set", 02755, other_group, "/R+", "A\r\nAttribute can not be changed", 02755},
+        {"read_only_cleared", 02555, other_group, "/R-", "RA\r\nAttribute can not be changed", 02555},
+        {"hidden_in_the_files_group", 02555, test_user.gid, "/H+", "RA            RHA\r\n", 02555},
+    };
+    for (const auto& c : cases) {
+        const std::string path = root + "/own.txt";
+        make_file(path, 5, 0644);
+        ASSERT_EQ(chown(path.c_str(), test_user.uid, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const FileState before = state_of(path);
+        const ProgramRun result = run({"OWN.TXT", c.change});
+        EXPECT_NE(result.output.find(std::string("OWN.TXT        5            ") + c.line), std::string::npos)
+            << c.name << "\n" << result.output;
+        EXPECT_EQ(file_mode(path), c.mode_after) << c.name;
+        if (c.group == other_group) {
+            EXPECT_EQ(state_of(path), before) << c.name;
+        }
+        unlink(path.c_str());
+    }
+}

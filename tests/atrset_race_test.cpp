@@ -149,6 +149,34 @@ TEST(AtrsetRace, TwoRunsAtOnceLoseNoBit) {
     }
 }
 
+// The mode of every file toggled between 0644 and 0244 (owner read and
+// not) the whole time: the two runs still take the one lock each file
+// has. Only the superuser can open a file its owner may not read.
+TEST(AtrsetRace, TwoRunsAtOnceLoseNoBitWithTheModeChangingUnderThem) {
+    if (geteuid() != 0) GTEST_SKIP() << "a file without its owner's read bit can be changed by the superuser only";
+    const int files = 3000, rounds = 3 * soak_factor();
+    int lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string root = make_temp_directory();
+        make_files(root, files);
+        const std::string description = drive_description(root);
+        const pid_t toggler = fork();
+        if (toggler == 0) {
+            for (mode_t mode = 0244;; mode ^= 0400)
+                for (int i = 0; i < files; ++i) chmod((root + "/" + numbered("f", i)).c_str(), mode);
+        }
+        const pid_t a = start_atrset({"*.*", "/H+"}, description), b = start_atrset({"*.*", "/S+"}, description);
+        EXPECT_EQ(wait_for(a), 0);
+        EXPECT_EQ(wait_for(b), 0);
+        kill(toggler, SIGKILL);
+        wait_for(toggler);
+        for (int i = 0; i < files; ++i) lost += stored_word(root + "/" + numbered("f", i)) == 0x26 ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "files that lost a change, of " << files * rounds;
+    RecordProperty("toggled_mode_files", files * rounds);
+    RecordProperty("toggled_mode_lost_bits", lost);
+}
+
 TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
     const struct {
         const char* name;

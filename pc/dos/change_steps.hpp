@@ -4,7 +4,7 @@
 // crash or a signal would; the programs have no such points.
 namespace pc::dos {
 
-enum class ChangeStep { WriteBitLent, RecordWritten, ModeWritten };
+enum class ChangeStep { Locked, WriteBitLent, RecordWritten, ModeWritten };
 
 #ifdef Q7_CHANGE_STEPS
 void change_step_reached(ChangeStep step);  // defined by the test binaries

@@ -291,6 +291,7 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     else return gone_or_refused();
     file.may_change = readable && (file.by_superuser || info.stx_uid == caller.user);
     if (file.may_change && !lock_exclusively(file.handle.get())) return refuse(error_code::access_denied);
+    if (file.may_change) Q7_CHANGE_STEP(Locked);
 
     // 4. Its state inside the lock.
     if (readable && !stat_handle(file.handle.get(), info)) return refuse(error_code::access_denied);
