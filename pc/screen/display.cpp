@@ -86,6 +86,11 @@ void Display::rows_cleared(uint8_t top, uint8_t bottom) {
 }
 
 void Display::show() {
+    // Back from a stop: the terminal shows what the shell left there.
+    if (terminal_ && terminal_->continued() && presenter_) {
+        presenter_->redraw();
+        return;
+    }
     if (presenter_) presenter_->present();
     if (lines_) lines_->present();
 }
@@ -98,7 +103,8 @@ std::optional<uint8_t> Display::read_key() {
     while (true) {
         if (const auto key = terminal_->read_key(resize_look)) return key;
         if (terminal_->gone()) return std::nullopt;
-        if (terminal_->size_changed() && presenter_) presenter_->redraw();
+        const bool resized = terminal_->size_changed();
+        if ((terminal_->continued() || resized) && presenter_) presenter_->redraw();
     }
 }
 

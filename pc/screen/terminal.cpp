@@ -25,39 +25,99 @@ namespace {
 constexpr std::chrono::milliseconds answer_deadline{300};
 constexpr std::chrono::milliseconds late_answer_limit{1000};
 
-// What a signal handler needs to put the terminal back. A handler can
-// reach nothing else, so this one record is the process's, and it only
-// ever points at the open Terminal's copy; write() and tcsetattr() are
-// safe to call there.
+// What a signal handler needs to put the terminal back, and to take it
+// again when the program goes on after a stop. A handler can reach
+// nothing else, so this one record is the process's, and it only ever
+// points at the open Terminal's copy; write() and tcsetattr() are safe to
+// call there.
 struct SignalRestore {
     int fd = -1;
-    termios modes{};
+    termios modes{};      // as the run found them
+    termios run_modes{};  // as the run keeps them
     char sequence[64] = "";
     size_t length = 0;
+    // Set when the program went on after a stop: the terminal shows what
+    // the shell made of it meanwhile.
+    volatile sig_atomic_t continued = 0;
 };
 SignalRestore signal_restore;
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+// Every signal whose default ends the program, but SIGKILL, which cannot
+// be caught; SIGINT and SIGPIPE are ignored while a program runs (the
+// break key does nothing, a closed pipe only fails a write). The real-time
+// signals end it too (caught_signals below).
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+                                  SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                  SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+
+void put_terminal_back() {
+    if (signal_restore.fd < 0) return;
+    ssize_t ignored = ::write(signal_restore.fd, signal_restore.sequence, signal_restore.length);
+    (void)ignored;
+    tcsetattr(signal_restore.fd, TCSANOW, &signal_restore.modes);
+}
 
 void restore_from_signal(int signal_number) {
-    if (signal_restore.fd >= 0) {
-        ssize_t ignored = ::write(signal_restore.fd, signal_restore.sequence, signal_restore.length);
-        (void)ignored;
-        tcsetattr(signal_restore.fd, TCSANOW, &signal_restore.modes);
-    }
+    put_terminal_back();
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-void catch_ending_signals() {
+void stop_from_signal(int);
+
+void catch_stop_signal() {
+    struct sigaction action{};
+    action.sa_handler = stop_from_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Ctrl+Z, or SIGTSTP sent: the terminal is the shell's while the program
+// is stopped, and the program stops only once it has given it back.
+void stop_from_signal(int) {
+    const int saved_errno = errno;
+    put_terminal_back();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stopped here until SIGCONT
+    catch_stop_signal();
+    errno = saved_errno;
+}
+
+// Going on after a stop (however it was stopped): in the foreground, the
+// terminal takes the run's modes again, and the screen is drawn afresh at
+// the next chance.
+void continue_from_signal(int) {
+    const int saved_errno = errno;
+    if (signal_restore.fd >= 0 && tcgetpgrp(signal_restore.fd) == getpgrp())
+        tcsetattr(signal_restore.fd, TCSANOW, &signal_restore.run_modes);
+    signal_restore.continued = 1;
+    errno = saved_errno;
+}
+
+template <typename Each>
+void for_each_caught_signal(Each each) {
+    for (int s : ending_signals) each(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
+
+void catch_signals() {
     struct sigaction action{};
     action.sa_handler = restore_from_signal;
     sigemptyset(&action.sa_mask);
-    for (int s : ending_signals) sigaction(s, &action, nullptr);
+    for_each_caught_signal([&](int s) { sigaction(s, &action, nullptr); });
+    catch_stop_signal();
+    action.sa_handler = continue_from_signal;
+    sigaction(SIGCONT, &action, nullptr);
 }
 
-void release_ending_signals() {
-    for (int s : ending_signals) signal(s, SIG_DFL);
+void release_signals() {
+    for_each_caught_signal([](int s) { signal(s, SIG_DFL); });
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
 }
 
 // Standard output is the controlling terminal itself, not a file, pipe or
@@ -99,16 +159,23 @@ std::unique_ptr<Terminal> Terminal::open_if_display() {
 
 Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor)
     : fd_(fd), saved_modes_(modes), addresses_cursor_(addresses_cursor), reports_cursor_(reports_cursor) {
-    signal_restore.fd = fd;
-    signal_restore.modes = modes;
-    signal_restore.length = 0;
-    catch_ending_signals();
-
+    // Keys reach the program one by one, unechoed, Ctrl+C among them (it
+    // does nothing, as on a PC). The terminal's quit and suspend keys
+    // (Ctrl+\ and Ctrl+Z) keep their signals: a person can always end or
+    // stop a run from the keyboard and get the terminal back.
     termios raw = modes;
-    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    signal_restore.fd = fd;
+    signal_restore.modes = modes;
+    signal_restore.run_modes = raw;
+    signal_restore.length = 0;
+    signal_restore.continued = 0;
+    catch_signals();
     tcsetattr(fd, TCSANOW, &raw);
     size_changed();
 }
@@ -121,9 +188,15 @@ Terminal::~Terminal() {
     consume_late_answer();
     hand_back_typed_keys();
     tcsetattr(fd_, TCSADRAIN, &saved_modes_);
-    release_ending_signals();
+    release_signals();
     signal_restore.fd = -1;
     close(fd_);
+}
+
+bool Terminal::continued() {
+    if (!signal_restore.continued) return false;
+    signal_restore.continued = 0;
+    return true;
 }
 
 bool Terminal::size_changed() {

@@ -1,9 +1,10 @@
 #pragma once
 // The user's terminal while a program runs: opened only when standard
 // output is the controlling terminal, in raw modes for the run, and given
-// back as it was when the run ends, however it ends: modes, scroll region,
-// colours, cursor, and the keys typed ahead that the run read but did not
-// use.
+// back as it was when the run ends, however it ends (a signal that ends
+// it included): modes, scroll region, colours, cursor, and the keys typed
+// ahead that the run read but did not use. While the program is stopped
+// (Ctrl+Z) the terminal is the shell's, as it was.
 #include <sys/types.h>
 
 #include <chrono>
@@ -37,6 +38,10 @@ public:
     TerminalSize size() const { return size_; }
     // Reads the size again; true when it changed since the last look.
     bool size_changed();
+    // True once after the program went on from a stop (Ctrl+Z, SIGTSTP,
+    // SIGSTOP): the terminal has the run's modes again, if the program is
+    // in the foreground, and shows what the shell left on it.
+    bool continued();
 
     // Asks where the cursor stands (1-based row and column); empty when the
     // terminal does not say so in time, cannot, or has keys waiting that

@@ -205,6 +205,7 @@ void TerminalPresenter::redraw() {
     row_state_.assign(size_t(rows_), RowState::Foreign);
     known_row_ = known_column_ = 0;
     attribute_ = -1;
+    shown_visible_ = -1;
     scrolls_.clear();
     // A terminal shorter than the screen shows the rows down to the cursor.
     uint8_t cursor_row = 1, cursor_column = 1;

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "support/run_program.hpp"
@@ -69,6 +71,7 @@ PtyTerminal::PtyTerminal(int rows, int columns, bool answers_queries) : answers_
 
 PtyTerminal::~PtyTerminal() {
     if (child_ > 0 && exit_code_ < 0) {
+        if (job_ > 0) kill(job_, SIGKILL);
         kill(child_, SIGKILL);
         waitpid(child_, nullptr, 0);
     }
@@ -133,6 +136,8 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
     const std::string executable = program.find('/') != std::string::npos ? program : std::string(Q7_BIN_DIR) + "/" + program;
     const std::string slave_name = ptsname(master_);
     slave_name_ = slave_name;
+    int job_pipe[2] = {-1, -1};
+    if (as_job_ && pipe(job_pipe) != 0) throw std::runtime_error("pipe failed");
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
@@ -154,12 +159,67 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
         else setenv("TERM", terminal_type_.c_str(), 1);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
+        // A signal that would leave a core leaves none behind the tests.
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        if (as_job_) run_job(argv, job_pipe[1]);
         execv(executable.c_str(), argv.data());
         _exit(127);
     }
+    if (as_job_) {
+        close(job_pipe[1]);
+        pid_t job = -1;
+        if (read(job_pipe[0], &job, sizeof job) != sizeof job) job = -1;
+        close(job_pipe[0]);
+        job_ = job;
+    }
+}
+
+// In the session leader: the program as a job in a group of its own, in
+// the terminal's foreground, waited for as a shell does; the leader ends
+// with the job's exit code.
+void PtyTerminal::run_job(std::vector<char*>& argv, int report) {
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(0, getpgrp());
+        signal(SIGTTOU, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    setpgid(job, job);
+    ssize_t put = write(report, &job, sizeof job);
+    (void)put;
+    close(report);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+    }
+    _exit(exit_code_of(status));
+}
+
+bool PtyTerminal::job_stopped() const {
+    std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t end_of_name = line.rfind(')');
+    return end_of_name != std::string::npos && line.size() > end_of_name + 2 && line[end_of_name + 2] == 'T';
+}
+
+bool PtyTerminal::wait_for_stop(int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (job_stopped()) {
+            while (pump(50)) {  // what it sent before it stopped
+            }
+            return true;
+        }
+        pump(20);
+    }
+    return false;
 }
 
 void PtyTerminal::type(const std::string& keys) {
@@ -167,7 +227,7 @@ void PtyTerminal::type(const std::string& keys) {
     (void)put;
 }
 
-void PtyTerminal::send_signal(int signal_number) { kill(child_, signal_number); }
+void PtyTerminal::send_signal(int signal_number) { kill(as_job_ ? job_ : child_, signal_number); }
 
 bool PtyTerminal::pump(int timeout_ms) {
     send_due_answers();

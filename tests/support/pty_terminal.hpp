@@ -37,7 +37,17 @@ public:
                bool output_closed = false);
     // The terminal type the program finds in TERM (before start).
     void set_terminal_type(const std::string& type) { terminal_type_ = type; }
+    // Before start: the program runs as a job of a shell, in a process
+    // group of its own that the terminal has in its foreground, so that
+    // the stop signals stop it (a session leader's own group would be
+    // orphaned, and the kernel would not stop it).
+    void run_as_job() { as_job_ = true; }
+    // As a job: whether the program is stopped now.
+    bool job_stopped() const;
+    // As a job: waits until it is stopped; false after the timeout.
+    bool wait_for_stop(int timeout_ms = 5000);
     void type(const std::string& keys);
+    // To the program (the job itself when it runs as one).
     void send_signal(int signal_number);
     // The terminal takes a new size, as when its window is dragged; the
     // program's process group gets SIGWINCH.
@@ -64,11 +74,14 @@ public:
 
 private:
     bool pump(int timeout_ms);
+    [[noreturn]] void run_job(std::vector<char*>& argv, int report);
     void send_due_answers();
 
     ::VTerm* vt_ = nullptr;
     int master_ = -1;
     int child_ = -1;
+    int job_ = -1;  // the program's process when it runs as a job
+    bool as_job_ = false;
     bool answers_;
     std::string terminal_type_ = "xterm-256color";
     int answer_delay_ms_ = 0;
