@@ -2,32 +2,19 @@
 
 #include <string_view>
 
+#include "common/console_layer.hpp"
+#include "common/door.hpp"
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
 #include "pc/screen/display.hpp"
 
 namespace {
 
-// What the layer keeps from one operation to the next, for one run.
-struct ConsoleLayer {
-    ConsoleState state;
-    bool screen_used = false;
-    // What the console hands DOS lives in the program's data segment.
-    DataBlock stream_buffer;
-    DataBlock quiet_break_handler;  // one IRET: Ctrl+C does nothing
-    int16_t saved_break_check = 0;
-    int16_t saved_break_vector_offset = 0, saved_break_vector_segment = 0;
-    // Bytes of one print operation bound for the redirected stream; sent
-    // as the operation ends, so nothing waits from one operation to the next.
-    std::string stream_pending;
-};
-
-// The running program's, kept for it by its machine.
-ConsoleLayer& layer() { return pc::current_machine().program_state<ConsoleLayer>(); }
+// The running program's, kept for it by whoever runs it.
+ConsoleLayer& layer() { return door().console; }
 // The PC's display, which writes the screen and shows it.
-pc::Display& screen() { return pc::current_machine().display(); }
+pc::Display& screen() { return door().machine.display(); }
 
 using pc::layout::plain_attribute;
 namespace bda = pc::layout::bda;

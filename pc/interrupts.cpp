@@ -6,7 +6,6 @@
 #include "pc/firmware/guest_handler.hpp"
 #include "pc/firmware/vector_table.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
 
 namespace pc {
 
@@ -66,7 +65,5 @@ void Interrupts::raise(uint8_t number, CpuRegisters& registers) {
     if (stub_at(linear)) run_stub(linear, registers);
     else run_guest_handler(number, handler, registers);
 }
-
-void raise_interrupt(uint8_t number, CpuRegisters& registers) { current_machine().interrupts().raise(number, registers); }
 
 }  // namespace pc

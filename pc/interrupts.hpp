@@ -41,7 +41,4 @@ private:
     dos::Dos* dos_ = nullptr;
 };
 
-// INT `number` on the machine that is on, from the program's side.
-void raise_interrupt(uint8_t number, CpuRegisters& registers);
-
 }  // namespace pc

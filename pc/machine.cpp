@@ -68,9 +68,9 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
         rom->tell(*display_);
     }
     // DOS: its kernel area and vectors, its devices and drives.
-    interrupts_.attach(dos_.emplace(memory_));
     console_device_ = std::make_unique<dos::ConsoleDevice>(description, *display_);
-    file_services_ = std::make_unique<dos::FileServices>(description);
+    file_services_ = std::make_unique<dos::FileServices>(description, memory_);
+    interrupts_.attach(dos_.emplace(memory_, *console_device_, *file_services_));
     // The program, loaded behind its segment prefix.
     build_program_segment_prefix(memory_, command_tail_from_arguments(arguments));
     // Last, what the description lays, over all of it.
@@ -102,11 +102,6 @@ uint16_t Machine::reserve_program_data(uint16_t size) {
     program_data_used_ += size;
     for (uint16_t i = 0; i < size; ++i) memory_.write_byte(layout::program_data_segment, uint16_t(offset + i), 0);
     return offset;
-}
-
-void Machine::abort_on_other_program_state() {
-    std::fputs("the program's runtime asked its machine for state of another kind\n", stderr);
-    std::abort();
 }
 
 Machine& current_machine() {

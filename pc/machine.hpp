@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "pc/description/machine_description.hpp"
@@ -64,23 +63,7 @@ public:
     // DOS's console device: the standard handles and where keys come from.
     dos::ConsoleDevice& console_device() { return *console_device_; }
 
-    // What the running program's runtime keeps between its operations
-    // (the console layer's state). The machine holds it for the program,
-    // as a PC's memory holds a loaded program's variables, made at first
-    // use and gone with the run. One type per run.
-    template <typename State>
-    State& program_state() {
-        if (!program_state_) {
-            program_state_ = {new State, [](void* state) { delete static_cast<State*>(state); }};
-            program_state_type_ = &typeid(State);
-        }
-        if (*program_state_type_ != typeid(State)) abort_on_other_program_state();
-        return *static_cast<State*>(program_state_.get());
-    }
-
 private:
-    [[noreturn]] static void abort_on_other_program_state();
-
     // Makes this the process's machine for as long as it lives; first of
     // the members, so the handle is there while the others are made and
     // torn down, and cleared even when making one of them fails.
@@ -92,18 +75,16 @@ private:
     };
 
     Registration registration_;
-    std::unique_ptr<void, void (*)(void*)> program_state_{nullptr, nullptr};
-    const std::type_info* program_state_type_ = nullptr;
     Memory memory_;  // made before and torn down after everything that uses it
     uint32_t program_data_used_;
     firmware::VideoPorts video_ports_;
     Interrupts interrupts_{memory_, guest_cpu_};
     firmware::GuestCpu guest_cpu_{memory_, video_ports_, interrupts_};
     std::optional<firmware::Firmware> firmware_;
-    std::optional<dos::Dos> dos_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<dos::ConsoleDevice> console_device_;
     std::unique_ptr<dos::FileServices> file_services_;
+    std::optional<dos::Dos> dos_;
 };
 
 // The Machine of this process: there is one at a time, and the programs'

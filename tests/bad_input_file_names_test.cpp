@@ -83,14 +83,14 @@ TEST_F(BadInputFileNames, EveryByteValueInHostNames) {
     std::set<std::string> reached;
     for (const auto& name : names) {
         const auto earlier = directory_states(root);
-        for (size_t i = 0; i < name.size(); ++i) pc::write_byte(0x2000, uint16_t(0x2000 + i), uint8_t(name[i]));
-        pc::write_byte(0x2000, uint16_t(0x2000 + name.size()), 0);
+        for (size_t i = 0; i < name.size(); ++i) memory().write_byte(0x2000, uint16_t(0x2000 + i), uint8_t(name[i]));
+        memory().write_byte(0x2000, uint16_t(0x2000 + name.size()), 0);
         pc::CpuRegisters r;
         r.ax = 0x4301;
         r.cx = 0x22;
         r.ds = 0x2000;
         r.dx = 0x2000;
-        pc::raise_interrupt(0x21, r);
+        machine().interrupts().raise(0x21, r);
         EXPECT_FALSE(r.carry_set()) << name;
         const std::set<std::string> changed = changed_between(earlier, directory_states(root));
         ASSERT_EQ(changed.size(), 1u) << name;

@@ -62,7 +62,7 @@ protected:
         std::string seen;
         for (uint16_t code = call_dos(0x4E00, 0x27, "*.*"); code == 0; code = call_dos(0x4F00, 0, "")) {
             char attribute[8];
-            std::snprintf(attribute, sizeof attribute, "%02X", pc::read_byte(data_segment, uint16_t(transfer_area + 21)));
+            std::snprintf(attribute, sizeof attribute, "%02X", memory().read_byte(data_segment, uint16_t(transfer_area + 21)));
             seen += found_name() + "=" + attribute + " ";
         }
         return seen;

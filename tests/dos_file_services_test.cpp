@@ -48,28 +48,28 @@ protected:
         DosDrive::TearDown();
     }
 
-    static DosResult find_first(const std::string& spec, uint16_t search_attributes = 0x27) {
+    DosResult find_first(const std::string& spec, uint16_t search_attributes = 0x27) {
         put_text(spec);
         CpuRegisters r = pointing_at_text(0x4E00, search_attributes);
-        return pc::dos::find_first_file(r);
+        return machine().file_services().find_first_file(r);
     }
 
-    static DosResult find_next() {
+    DosResult find_next() {
         CpuRegisters r;
         r.ax = 0x4F00;
-        return pc::dos::find_next_file(r);
+        return machine().file_services().find_next_file(r);
     }
 
-    static DosResult set_attributes(const std::string& path, uint16_t attributes, uint8_t function = 1) {
+    DosResult set_attributes(const std::string& path, uint16_t attributes, uint8_t function = 1) {
         put_text(path);
         CpuRegisters r = pointing_at_text(uint16_t(0x4300 | function), attributes);
-        return pc::dos::file_attributes(r);
+        return machine().file_services().file_attributes(r);
     }
 
     static uint16_t code_of(const DosResult& result) { return result.ok() ? 0 : *result.error; }
 
-    static Found found() {
-        const auto byte = [](uint16_t i) { return pc::read_byte(data_segment, uint16_t(transfer_area + i)); };
+    Found found() {
+        const auto byte = [this](uint16_t i) { return memory().read_byte(data_segment, uint16_t(transfer_area + i)); };
         Found f;
         f.attributes = byte(21);
         f.time = uint16_t(byte(22) | byte(23) << 8);
@@ -79,7 +79,7 @@ protected:
         return f;
     }
 
-    static Listing list(const std::string& spec, uint16_t search_attributes = 0x27) {
+    Listing list(const std::string& spec, uint16_t search_attributes = 0x27) {
         Listing listing;
         DosResult result = find_first(spec, search_attributes);
         while (result.ok()) {
@@ -201,7 +201,7 @@ TEST_F(DosFiles, TransferAreaRecord) {
     // The name field: NAME.EXT, its NUL, zeros behind.
     ASSERT_TRUE(find_first("three.gib").ok());
     EXPECT_EQ(found().name, "THREE.GIB");
-    for (uint16_t i = 39; i < 43; ++i) EXPECT_EQ(pc::read_byte(data_segment, uint16_t(transfer_area + i)), 0);
+    for (uint16_t i = 39; i < 43; ++i) EXPECT_EQ(memory().read_byte(data_segment, uint16_t(transfer_area + i)), 0);
 }
 
 TEST_F(DosFiles, PathsDrivesAndTheCurrentDirectory) {
@@ -294,7 +294,7 @@ TEST_F(DosFiles, BuiltInDriveIsTheHostRootWithTheHostCurrentDirectory) {
     CpuRegisters r;
     r.ds = data_segment;
     r.dx = transfer_area;
-    pc::dos::set_disk_transfer_area(r);
+    machine().file_services().set_disk_transfer_area(r);
     const Listing here = list("*.TXT");
     const Listing parent = list("..\\*.TXT");
     char real_root[PATH_MAX];
@@ -325,10 +325,10 @@ TEST_F(DosFiles, SearchGoesOnOverTheDirectoryAsItWasAtFindFirst) {
     CpuRegisters other;
     other.ds = data_segment;
     other.dx = 0x1100;
-    pc::dos::set_disk_transfer_area(other);
+    machine().file_services().set_disk_transfer_area(other);
     ASSERT_TRUE(find_first("B").ok());
     other.dx = transfer_area;
-    pc::dos::set_disk_transfer_area(other);
+    machine().file_services().set_disk_transfer_area(other);
     ASSERT_TRUE(find_next().ok());
     EXPECT_EQ(found().name, "AA");
 }
@@ -416,7 +416,7 @@ TEST_F(DosFiles, WhatTheAttributeByteShows) {
     for (const auto& c : cases) {
         put_text(c.name);
         CpuRegisters r = pointing_at_text(0x4300, 0);
-        ASSERT_TRUE(pc::dos::file_attributes(r).ok()) << c.name;
+        ASSERT_TRUE(machine().file_services().file_attributes(r).ok()) << c.name;
         EXPECT_EQ(r.cx, c.shown) << c.name;
     }
 }
@@ -563,7 +563,7 @@ TEST_F(DosFiles, SetAttributesErrorCodes) {
     boot_on_drive({{"faults", {{"set_attributes", {{"g.txt", 19}}}}}});
     CpuRegisters r = pointing_at_text(0x4302, 0x20);
     put_text("F.TXT");
-    EXPECT_EQ(code_of(pc::dos::file_attributes(r)), 1);
+    EXPECT_EQ(code_of(machine().file_services().file_attributes(r)), 1);
     const struct {
         const char* path;
         uint16_t cx;
@@ -585,24 +585,24 @@ TEST_F(DosFiles, ThroughInterruptCarryAndAx) {
     put_text("*.zip");
     CpuRegisters r = pointing_at_text(0x4E00, 0x27);
     r.flags = 0;
-    pc::raise_interrupt(0x21, r);
+    machine().interrupts().raise(0x21, r);
     EXPECT_TRUE(r.carry_set());
     EXPECT_EQ(r.ax, 18);
     put_text("*.txt");
     r = pointing_at_text(0x4E00, 0x27);
     r.flags = 1;
-    pc::raise_interrupt(0x21, r);
+    machine().interrupts().raise(0x21, r);
     EXPECT_FALSE(r.carry_set());
     EXPECT_EQ(r.ax, 0);
     r = pointing_at_text(0x4301, 0x21);
     put_text("f.txt");
     r.flags = 1;
-    pc::raise_interrupt(0x21, r);
+    machine().interrupts().raise(0x21, r);
     EXPECT_FALSE(r.carry_set());
     EXPECT_EQ(r.ax, 0);
     r = CpuRegisters();
     r.ax = 0x4F00;
-    pc::raise_interrupt(0x21, r);
+    machine().interrupts().raise(0x21, r);
     EXPECT_TRUE(r.carry_set());
     EXPECT_EQ(r.ax, 18);
 }

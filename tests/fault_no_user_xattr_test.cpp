@@ -44,7 +44,7 @@ protected:
     }
 
     // Set attributes through the interrupt: 0 or the code in AX.
-    static uint16_t set_attributes(const std::string& name, uint16_t cx) { return call_dos(0x4301, cx, name); }
+    uint16_t set_attributes(const std::string& name, uint16_t cx) { return call_dos(0x4301, cx, name); }
 
     bool mounted = false;
 };

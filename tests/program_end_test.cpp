@@ -10,7 +10,7 @@
 #include "common/memory.hpp"
 #include "pc/firmware/vector_table.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
-#include "pc/host/program_run.hpp"
+#include "runner/program_run.hpp"
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
@@ -75,7 +75,7 @@ TEST(ProgramRun, EndsInProcessAndTearsTheMachineDown) {
         pc::MachineDescription description =
             q7test::test_description(R"({"console": {"output": "console", "input": "redirected"},
                                            "screen": {"snapshot": ")" + snapshot + R"("}})");
-        const int exit_code = pc::run_program(std::move(description), {}, [] {
+        const int exit_code = runner::run_program(std::move(description), {}, [] {
             clear_screen();
             print_text("shown", PrintEnd::NewLine);
             raise_error(13);

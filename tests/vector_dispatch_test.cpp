@@ -47,12 +47,12 @@ const DispatchCase dispatch_cases[] = {
 
 class VectorDispatch : public q7test::MachineFixture, public testing::WithParamInterface<DispatchCase> {
 protected:
-    static pc::CpuRegisters dos(uint16_t ax, uint16_t ds = 0, uint16_t dx = 0) {
+    pc::CpuRegisters dos(uint16_t ax, uint16_t ds = 0, uint16_t dx = 0) {
         pc::CpuRegisters r;
         r.ax = ax;
         r.ds = ds;
         r.dx = dx;
-        pc::raise_interrupt(0x21, r);
+        machine().interrupts().raise(0x21, r);
         return r;
     }
 };
@@ -62,9 +62,9 @@ TEST_P(VectorDispatch, VectorSetThroughDosIsObeyed) {
     const DispatchCase& c = GetParam();
     boot(R"({"clock": {"date": "2024-12-31"}})");
     const pc::CpuRegisters old = dos(uint16_t(0x3500 | c.vector));
-    pc::load_bytes(pc::linear_address(code_segment, 0), c.code);
-    pc::write_word(code_segment, 0x20, old.bx);
-    pc::write_word(code_segment, 0x22, old.es);
+    memory().load(pc::linear_address(code_segment, 0), c.code);
+    memory().write_word(code_segment, 0x20, old.bx);
+    memory().write_word(code_segment, 0x22, old.es);
 
     dos(uint16_t(0x2500 | c.vector), code_segment, 0);
 
@@ -72,12 +72,12 @@ TEST_P(VectorDispatch, VectorSetThroughDosIsObeyed) {
     const pc::CpuRegisters got = dos(uint16_t(0x3500 | c.vector));
     EXPECT_EQ(got.es, code_segment);
     EXPECT_EQ(got.bx, 0);
-    EXPECT_EQ(pc::read_word(0, uint16_t(c.vector * 4 + 2)), code_segment);
-    EXPECT_EQ(pc::read_word(0, uint16_t(c.vector * 4)), 0);
+    EXPECT_EQ(memory().read_word(0, uint16_t(c.vector * 4 + 2)), code_segment);
+    EXPECT_EQ(memory().read_word(0, uint16_t(c.vector * 4)), 0);
 
     pc::CpuRegisters r;
     r.ax = c.ax;
-    pc::raise_interrupt(c.vector, r);
+    machine().interrupts().raise(c.vector, r);
     EXPECT_EQ(r.ax, c.want_ax);
     EXPECT_EQ(r.cx, c.want_cx);
     EXPECT_EQ(r.dx, c.want_dx);
@@ -97,12 +97,12 @@ TEST_F(StubDispatch, VectorPointedAtAnotherStubRunsThatService) {
     pc::firmware::write_vector(memory(), 0x1A, pc::firmware::read_vector(memory(), 0x11));  // an entry without a service
     pc::CpuRegisters moved;
     moved.ax = 0x0400;
-    pc::raise_interrupt(0x61, moved);
+    machine().interrupts().raise(0x61, moved);
     EXPECT_EQ(moved.cx, 0x2024);
     EXPECT_EQ(moved.dx, 0x1231);
     pc::CpuRegisters left;
     left.ax = 0x0400;
-    pc::raise_interrupt(0x1A, left);
+    machine().interrupts().raise(0x1A, left);
     EXPECT_EQ(left.cx, 0);
     EXPECT_EQ(left.dx, 0);
 }
@@ -112,13 +112,13 @@ TEST_F(StubDispatch, HandlerThatHangsLeavesTheRegisters) {
     if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
     boot();
     const std::vector<uint8_t> loop = {0xEB, 0xFE};  // jmp $
-    pc::load_bytes(pc::linear_address(code_segment, 0), loop);
+    memory().load(pc::linear_address(code_segment, 0), loop);
     pc::firmware::write_vector(memory(), 0x1A, {code_segment, 0});
     pc::CpuRegisters r;
     r.ax = 0x0400;
     r.cx = 0x1111;
     testing::internal::CaptureStderr();
-    pc::raise_interrupt(0x1A, r);
+    machine().interrupts().raise(0x1A, r);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.ax, 0x0400);
     EXPECT_EQ(r.cx, 0x1111);

@@ -150,7 +150,7 @@ TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
     ::testing::internal::CaptureStderr();
     pc::CpuRegisters registers;
     registers.ax = 0x1A00;
-    pc::raise_interrupt(0x10, registers);
+    machine().interrupts().raise(0x10, registers);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("function 1A00h called the firmware from code it had called, more than 16 deep"),
               std::string::npos)

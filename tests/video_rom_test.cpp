@@ -233,7 +233,7 @@ TEST_F(VideoRom, WhatTheRomWritesIsWhatTheScreenShows) {
     if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
     pc::CpuRegisters teletype;
     teletype.ax = 0x0E00 | 'Q';  // write a character and advance the cursor
-    pc::raise_interrupt(0x10, teletype);
+    machine().interrupts().raise(0x10, teletype);
     EXPECT_FALSE(rom_costs().failed);
     EXPECT_EQ(pc::cell_character(5, 10), 'Q');
     uint8_t row = 0, column = 0;

@@ -20,21 +20,23 @@ constexpr uint16_t field_size = 26;
 constexpr uint16_t field_name = 30;
 constexpr uint16_t name_width = 13;
 
-void put8(FarAddress a, uint16_t at, uint8_t v) { write_byte(a.segment, uint16_t(a.offset + at), v); }
-
-void put16(FarAddress a, uint16_t at, uint16_t v) {
-    put8(a, at, uint8_t(v));
-    put8(a, uint16_t(at + 1), uint8_t(v >> 8));
+void put8(Memory& memory, FarAddress a, uint16_t at, uint8_t v) {
+    memory.write_byte(a.segment, uint16_t(a.offset + at), v);
 }
 
-void put32(FarAddress a, uint16_t at, uint32_t v) {
-    put16(a, at, uint16_t(v));
-    put16(a, uint16_t(at + 2), uint16_t(v >> 16));
+void put16(Memory& memory, FarAddress a, uint16_t at, uint16_t v) {
+    put8(memory, a, at, uint8_t(v));
+    put8(memory, a, uint16_t(at + 1), uint8_t(v >> 8));
 }
 
-uint32_t get32(FarAddress a, uint16_t at) {
+void put32(Memory& memory, FarAddress a, uint16_t at, uint32_t v) {
+    put16(memory, a, at, uint16_t(v));
+    put16(memory, a, uint16_t(at + 2), uint16_t(v >> 16));
+}
+
+uint32_t get32(const Memory& memory, FarAddress a, uint16_t at) {
     uint32_t v = 0;
-    for (uint16_t i = 0; i < 4; ++i) v |= uint32_t(read_byte(a.segment, uint16_t(a.offset + at + i))) << (8 * i);
+    for (uint16_t i = 0; i < 4; ++i) v |= uint32_t(memory.read_byte(a.segment, uint16_t(a.offset + at + i))) << (8 * i);
     return v;
 }
 
@@ -64,24 +66,24 @@ uint16_t dos_date(int64_t seconds) {
     return uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day);
 }
 
-void write_search_result(FarAddress area, char drive, const FileSearch& search, uint32_t search_number,
-                         const SearchHit& hit, const DirectoryEntry& entry) {
-    put8(area, state_drive, uint8_t(drive - 'A' + 1));
-    for (uint16_t i = 0; i < 11; ++i) put8(area, uint16_t(state_pattern + i), uint8_t(search.pattern[i]));
-    put8(area, state_attributes, search.attributes);
-    put32(area, state_number, search_number);
-    put32(area, state_next, hit.index + 1);
-    put8(area, field_attribute, hit.file.attribute_byte);
-    put16(area, field_time, dos_time(hit.file.modified));
-    put16(area, field_date, dos_date(hit.file.modified));
-    put32(area, field_size, hit.file.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(hit.file.size));
+void write_search_result(Memory& memory, FarAddress area, char drive, const FileSearch& search,
+                         uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry) {
+    put8(memory, area, state_drive, uint8_t(drive - 'A' + 1));
+    for (uint16_t i = 0; i < 11; ++i) put8(memory, area, uint16_t(state_pattern + i), uint8_t(search.pattern[i]));
+    put8(memory, area, state_attributes, search.attributes);
+    put32(memory, area, state_number, search_number);
+    put32(memory, area, state_next, hit.index + 1);
+    put8(memory, area, field_attribute, hit.file.attribute_byte);
+    put16(memory, area, field_time, dos_time(hit.file.modified));
+    put16(memory, area, field_date, dos_date(hit.file.modified));
+    put32(memory, area, field_size, hit.file.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(hit.file.size));
     const std::string name = display_name(entry.short_name);
     for (uint16_t i = 0; i < name_width; ++i)
-        put8(area, uint16_t(field_name + i), i < name.size() ? uint8_t(name[i]) : 0);
+        put8(memory, area, uint16_t(field_name + i), i < name.size() ? uint8_t(name[i]) : 0);
 }
 
-SearchPosition read_search_position(FarAddress area) {
-    return {get32(area, state_number), get32(area, state_next)};
+SearchPosition read_search_position(const Memory& memory, FarAddress area) {
+    return {get32(memory, area, state_number), get32(memory, area, state_next)};
 }
 
 }  // namespace pc::dos

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "pc/dos/file_search.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::dos {
 
@@ -26,11 +27,11 @@ struct SearchPosition {
     uint32_t next_index = 0;
 };
 
-void write_search_result(FarAddress area, char drive, const FileSearch& search, uint32_t search_number,
-                         const SearchHit& hit, const DirectoryEntry& entry);
+void write_search_result(Memory& memory, FarAddress area, char drive, const FileSearch& search,
+                         uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry);
 
 // The search that the record at `area` belongs to, and where it goes on.
-SearchPosition read_search_position(FarAddress area);
+SearchPosition read_search_position(const Memory& memory, FarAddress area);
 
 // The DOS packed forms of a host time, in local time, kept within
 // 1980-01-01 to 2107-12-31.

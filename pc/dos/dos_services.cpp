@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "pc/dos/console_device.hpp"
 #include "pc/dos/dos_area.hpp"
-#include "pc/dos/file_services.hpp"
 #include "pc/firmware/vector_table.hpp"
 #include "pc/layout.hpp"
 #include "pc/program_end.hpp"
@@ -36,17 +34,6 @@ std::string bytes_at(Memory& memory, uint16_t segment, uint16_t offset, uint16_t
     return bytes;
 }
 
-void read_key_into_al(CpuRegisters& r) { r.set_al(console_read_key().value_or(0)); }
-
-// AH = 0Ch: empty the keyboard buffer, then run the input function in AL.
-void flush_and_read(CpuRegisters& r) {
-    console_discard_keys();
-    if (r.al() == 0x01 || r.al() == 0x06 || r.al() == 0x07 || r.al() == 0x08) {
-        if (r.al() == 0x06 && r.dl() != 0xFF) return;
-        read_key_into_al(r);
-    }
-}
-
 // Turns a service's result into the carry flag and AX: the one place
 // where DOS errors reach registers.
 void answer_with(CpuRegisters& r, const DosResult& result) {
@@ -60,7 +47,8 @@ void answer_with(CpuRegisters& r, const DosResult& result) {
 
 }  // namespace
 
-Dos::Dos(Memory& memory) : memory_(memory) {
+Dos::Dos(Memory& memory, ConsoleDevice& console, FileServices& files)
+    : memory_(memory), console_(console), files_(files) {
     lay_dos_area(memory);
     for (const DosService& service : dos_services) {
         const firmware::FarPointer entry = firmware::dos_entry(service.vector);
@@ -114,11 +102,29 @@ void Dos::break_state(CpuRegisters& r) {
 // fewer bytes; the caller decides whether that matters.
 uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
     const std::string bytes = bytes_at(memory_, segment, offset, count);
-    if (handle != 2 && handle_is_console(1)) {
+    if (handle != 2 && console_.handle_is_console(1)) {
         console_write(bytes);
         return uint16_t(bytes.size());
     }
-    return uint16_t(host_write(handle == 2 ? 2 : 1, bytes));
+    return uint16_t(console_.host_write(handle == 2 ? 2 : 1, bytes));
+}
+
+// AH = 06h with DL other than FFh: one character to standard output.
+void Dos::write_character(uint8_t character) {
+    const std::string byte(1, char(character));
+    if (console_.handle_is_console(1)) console_write(byte);
+    else console_.host_write(1, byte);
+}
+
+void Dos::read_key_into_al(CpuRegisters& r) { r.set_al(console_.read_key().value_or(0)); }
+
+// AH = 0Ch: empty the keyboard buffer, then run the input function in AL.
+void Dos::flush_and_read(CpuRegisters& r) {
+    while (console_.key_waiting()) console_.read_key();
+    if (r.al() == 0x01 || r.al() == 0x06 || r.al() == 0x07 || r.al() == 0x08) {
+        if (r.al() == 0x06 && r.dl() != 0xFF) return;
+        read_key_into_al(r);
+    }
 }
 
 // AH = 40h: write CX bytes from DS:DX to handle BX.
@@ -132,7 +138,7 @@ DosResult Dos::write_handle(CpuRegisters& r) {
 DosResult Dos::io_control(CpuRegisters& r) {
     if (r.al() != 0x00) return DosResult::failure(error_code::invalid_function);
     if (r.bx > 2) return DosResult::failure(error_code::invalid_handle);
-    r.dx = device_information(r.bx);
+    r.dx = console_.device_information(r.bx);
     r.ax = r.dx;
     return DosResult::success();
 }
@@ -142,30 +148,28 @@ void Dos::functions(CpuRegisters& r) {
         case 0x00: throw ProgramEnd{0};
         case 0x06:
             if (r.dl() == 0xFF) {
-                if (console_key_waiting()) read_key_into_al(r);
+                if (console_.key_waiting()) read_key_into_al(r);
                 else r.set_al(0);
             } else {
-                const std::string byte(1, char(r.dl()));
-                if (handle_is_console(1)) console_write(byte);
-                else host_write(1, byte);
+                write_character(r.dl());
                 r.set_al(r.dl());
             }
             break;
         case 0x07:
         case 0x08: read_key_into_al(r); break;
-        case 0x0B: r.set_al(console_key_waiting() ? 0xFF : 0x00); break;
+        case 0x0B: r.set_al(console_.key_waiting() ? 0xFF : 0x00); break;
         case 0x0C: flush_and_read(r); break;
-        case 0x1A: answer_with(r, set_disk_transfer_area(r)); break;
+        case 0x1A: answer_with(r, files_.set_disk_transfer_area(r)); break;
         case 0x25: answer_with(r, set_vector(r)); break;
         case 0x30: r.ax = 0x0005; r.bx = 0; r.cx = 0; break;  // DOS 5.0
         case 0x33: break_state(r); break;
         case 0x35: answer_with(r, get_vector(r)); break;
         case 0x40: answer_with(r, write_handle(r)); break;
-        case 0x43: answer_with(r, file_attributes(r)); break;
+        case 0x43: answer_with(r, files_.file_attributes(r)); break;
         case 0x44: answer_with(r, io_control(r)); break;
         case 0x4C: throw ProgramEnd{r.al()};
-        case 0x4E: answer_with(r, find_first_file(r)); break;
-        case 0x4F: answer_with(r, find_next_file(r)); break;
+        case 0x4E: answer_with(r, files_.find_first_file(r)); break;
+        case 0x4F: answer_with(r, files_.find_next_file(r)); break;
         case 0x62: r.bx = layout::psp_segment; break;
         default: break;  // not known here: registers unchanged
     }

@@ -7,7 +7,9 @@
 #include <span>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/dos/console_device.hpp"
 #include "pc/dos/dos_result.hpp"
+#include "pc/dos/file_services.hpp"
 #include "pc/firmware/entry_points.hpp"
 #include "pc/memory.hpp"
 
@@ -25,8 +27,9 @@ struct DosService {
 class Dos {
 public:
     // DOS starting over the firmware's vector table: its kernel area laid,
-    // its vectors taken.
-    explicit Dos(Memory& memory);
+    // its vectors taken. `console` is its CON device, `files` its file
+    // services over the drives.
+    Dos(Memory& memory, ConsoleDevice& console, FileServices& files);
 
     static std::span<const DosService> services();
     // The service whose entry point is at `linear`, or null.
@@ -44,8 +47,13 @@ private:
     DosResult write_handle(CpuRegisters& registers);
     DosResult io_control(CpuRegisters& registers);
     uint16_t write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
+    void write_character(uint8_t character);
+    void read_key_into_al(CpuRegisters& registers);
+    void flush_and_read(CpuRegisters& registers);
 
     Memory& memory_;
+    ConsoleDevice& console_;
+    FileServices& files_;
     bool break_check_ = true;            // the extended Ctrl+C check
     firmware::FarPointer break_handler_;  // vector 23h as DOS set it up
 };

@@ -8,7 +8,6 @@
 #include "pc/dos/host_attributes.hpp"
 #include "pc/dos/search_pattern.hpp"
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
 #include "pc/memory.hpp"
 
 namespace pc::dos {
@@ -19,10 +18,10 @@ namespace {
 // not a path.
 constexpr uint16_t longest_path = 256;
 
-std::optional<std::string> read_asciz(uint16_t segment, uint16_t offset) {
+std::optional<std::string> read_asciz(const Memory& memory, uint16_t segment, uint16_t offset) {
     std::string text;
     for (uint16_t i = 0; i < longest_path; ++i) {
-        const uint8_t c = read_byte(segment, uint16_t(offset + i));
+        const uint8_t c = memory.read_byte(segment, uint16_t(offset + i));
         if (c == 0) return text;
         text += char(c);
     }
@@ -43,8 +42,9 @@ mode_t current_creation_mask() {
 
 }  // namespace
 
-FileServices::FileServices(const MachineDescription& description)
-    : drives_(drive_setup_from(description, listings_)),
+FileServices::FileServices(const MachineDescription& description, Memory& memory)
+    : memory_(memory),
+      drives_(drive_setup_from(description, listings_)),
       transfer_area_{layout::psp_segment, 0x0080},
       creation_mask_(current_creation_mask()),
       caller_(this_process_caller()) {
@@ -55,7 +55,7 @@ DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, ch
                                    const std::optional<SearchHit>& hit) {
     if (!hit) return DosResult::failure(error_code::no_more_files);
     last_shown_ = {search.directory, hit->index, hit->file};
-    write_search_result(transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
+    write_search_result(memory_, transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
     return DosResult::success();
 }
 
@@ -66,7 +66,7 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
 
 DosResult FileServices::find_first_file(CpuRegisters& registers) {
     const BackHome back_home(entry_xattr_);
-    const std::optional<std::string> spec = read_asciz(registers.ds, registers.dx);
+    const std::optional<std::string> spec = read_asciz(memory_, registers.ds, registers.dx);
     if (!spec) return DosResult::failure(error_code::path_not_found);
     const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *spec, Freshness::Now);
     if (resolved.error) return DosResult::failure(resolved.error);
@@ -87,7 +87,7 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
 
 DosResult FileServices::find_next_file(CpuRegisters& registers) {
     const BackHome back_home(entry_xattr_);
-    const SearchPosition position = read_search_position(transfer_area_);
+    const SearchPosition position = read_search_position(memory_, transfer_area_);
     const FileSearch* search = searches_.find(position.number);
     if (!search) return DosResult::failure(error_code::no_more_files);
     const auto drive = drives_.drives.find(search->directory->drive);
@@ -101,7 +101,7 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const BackHome back_home(entry_xattr_);
     const uint8_t function = registers.al();
     if (function > 1) return DosResult::failure(error_code::invalid_function);
-    const std::optional<std::string> path = read_asciz(registers.ds, registers.dx);
+    const std::optional<std::string> path = read_asciz(memory_, registers.ds, registers.dx);
     if (!path) return DosResult::failure(error_code::path_not_found);
     const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *path, Freshness::AsRead);
     if (resolved.error) return DosResult::failure(resolved.error);
@@ -149,12 +149,5 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (result.ok()) registers.ax = 0;
     return result;
 }
-
-DosResult set_disk_transfer_area(CpuRegisters& registers) {
-    return current_machine().file_services().set_disk_transfer_area(registers);
-}
-DosResult find_first_file(CpuRegisters& registers) { return current_machine().file_services().find_first_file(registers); }
-DosResult find_next_file(CpuRegisters& registers) { return current_machine().file_services().find_next_file(registers); }
-DosResult file_attributes(CpuRegisters& registers) { return current_machine().file_services().file_attributes(registers); }
 
 }  // namespace pc::dos

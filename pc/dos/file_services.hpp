@@ -14,16 +14,18 @@
 #include "pc/dos/entry_xattr.hpp"
 #include "pc/dos/file_search.hpp"
 #include "pc/dos/host_attributes.hpp"
+#include "pc/memory.hpp"
 
 namespace pc::dos {
 
 // Everything the file services keep during a run: the drives and their
 // handles, the listings read, the searches, the transfer area, how
 // entries' extended attributes are read on this kernel. The machine
-// holds the one instance, built at power-on.
+// holds the one instance, built at power-on; its names and records lie in
+// `memory`.
 class FileServices {
 public:
-    explicit FileServices(const MachineDescription& description);
+    FileServices(const MachineDescription& description, Memory& memory);
 
     DosResult set_disk_transfer_area(CpuRegisters& registers);  // AH = 1Ah, DS:DX
     DosResult find_first_file(CpuRegisters& registers);         // AH = 4Eh
@@ -54,6 +56,7 @@ private:
         EntryXattr& xattr_;
     };
 
+    Memory& memory_;
     ListingCache listings_;
     EntryXattr entry_xattr_;
     ShownEntry last_shown_;
@@ -64,11 +67,5 @@ private:
     mode_t creation_mask_ = 022;
     Caller caller_;  // the user and groups the run acts for
 };
-
-// The services of the machine that is on, for the DOS dispatcher.
-DosResult set_disk_transfer_area(CpuRegisters& registers);
-DosResult find_first_file(CpuRegisters& registers);
-DosResult find_next_file(CpuRegisters& registers);
-DosResult file_attributes(CpuRegisters& registers);
 
 }  // namespace pc::dos

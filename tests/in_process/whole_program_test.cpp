@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/program.hpp"
-#include "pc/host/program_run.hpp"
+#include "runner/program_run.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace {
@@ -51,7 +51,7 @@ class WholeProgram : public testing::TestWithParam<WholeRun> {};
 TEST_P(WholeProgram, RunsInProcessToItsExitCode) {
     const WholeRun& c = GetParam();
     testing::internal::CaptureStdout();
-    const int exit_code = pc::run_program(q7test::test_description(c.description), c.arguments, program_main);
+    const int exit_code = runner::run_program(q7test::test_description(c.description), c.arguments, program_main);
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(exit_code, c.exit_code);
     EXPECT_NE(output.find(c.shows), std::string::npos) << output;

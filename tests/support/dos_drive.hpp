@@ -38,14 +38,14 @@ protected:
         r.ax = 0x1A00;
         r.ds = data_segment;
         r.dx = transfer_area;
-        pc::raise_interrupt(0x21, r);
+        machine().interrupts().raise(0x21, r);
         ASSERT_FALSE(r.carry_set());
     }
 
     // `text` and its NUL at DS:DX.
-    static void put_text(const std::string& text) {
-        for (size_t i = 0; i < text.size(); ++i) pc::write_byte(data_segment, uint16_t(text_offset + i), uint8_t(text[i]));
-        pc::write_byte(data_segment, uint16_t(text_offset + text.size()), 0);
+    void put_text(const std::string& text) {
+        for (size_t i = 0; i < text.size(); ++i) memory().write_byte(data_segment, uint16_t(text_offset + i), uint8_t(text[i]));
+        memory().write_byte(data_segment, uint16_t(text_offset + text.size()), 0);
     }
 
     static pc::CpuRegisters pointing_at_text(uint16_t ax, uint16_t cx) {
@@ -58,18 +58,18 @@ protected:
     }
 
     // Through interrupt 21h with `text` at DS:DX: 0, or the code in AX.
-    static uint16_t call_dos(uint16_t ax, uint16_t cx, const std::string& text) {
+    uint16_t call_dos(uint16_t ax, uint16_t cx, const std::string& text) {
         put_text(text);
         pc::CpuRegisters r = pointing_at_text(ax, cx);
-        pc::raise_interrupt(0x21, r);
+        machine().interrupts().raise(0x21, r);
         return r.carry_set() ? r.ax : 0;
     }
 
     // The name field of the transfer area.
-    static std::string found_name() {
+    std::string found_name() {
         std::string name;
         for (uint16_t i = 30; i < 43; ++i) {
-            const uint8_t c = pc::read_byte(data_segment, uint16_t(transfer_area + i));
+            const uint8_t c = memory().read_byte(data_segment, uint16_t(transfer_area + i));
             if (c == 0) break;
             name += char(c);
         }

@@ -19,10 +19,12 @@ pc::MachineDescription test_description(const std::string& description_json) {
 
 void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments,
                           pc::PowerOn power_on) {
-    machine_.reset();
+    shut_down();
     stream.clear();
     machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments, power_on);
     machine_->console_device().capture_host_output(&stream);
+    console_ = std::make_unique<ConsoleLayer>();
+    door_ = std::make_unique<OpenDoor>(*machine_, *console_);
     start_console();
 }
 
@@ -35,9 +37,13 @@ int MachineFixture::run_steps(void (*steps)()) {
     }
 }
 
-void MachineFixture::TearDown() {
+void MachineFixture::shut_down() {
+    door_.reset();
+    console_.reset();
     machine_.reset();
 }
+
+void MachineFixture::TearDown() { shut_down(); }
 
 std::string MachineFixture::screen_row(int row) const {
     std::string text;

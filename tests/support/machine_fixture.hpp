@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/console_layer.hpp"
+#include "common/door.hpp"
 #include "pc/description/machine_description.hpp"
 #include "pc/machine.hpp"
 
@@ -24,8 +26,8 @@ protected:
     void TearDown() override;
 
     // Powers on with the description given as JSON (a virtual screen is
-    // added when it has none) and starts the console. A machine made by an
-    // earlier boot is torn down first.
+    // added when it has none), opens the programs' door onto it and starts
+    // the console. A machine made by an earlier boot is torn down first.
     void boot(const std::string& description_json = "{}", const std::vector<std::string>& arguments = {},
               pc::PowerOn power_on = {});
 
@@ -44,7 +46,11 @@ protected:
     std::string stream;  // what the program wrote to standard output
 
 private:
+    void shut_down();
+
     std::unique_ptr<pc::Machine> machine_;
+    std::unique_ptr<ConsoleLayer> console_;
+    std::unique_ptr<OpenDoor> door_;
 };
 
 }  // namespace q7test

@@ -11,14 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include "common/console.hpp"
 #include "common/program.hpp"
-#include "pc/dos/console_device.hpp"
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_rom_snapshot_source.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
-#include "pc/machine.hpp"
+#include "runner/program_run.hpp"
 
 namespace {
 
@@ -32,24 +30,14 @@ pc::MachineDescription machine(const std::string& image, int columns, pc::Stream
     return description;
 }
 
-// The power-on and ADAPTID's calls, emulated and recorded; what ADAPTID
-// prints goes nowhere.
+// The power-on and the program's calls, emulated and recorded; what the
+// program prints goes nowhere. False when the ROM did not start.
 bool record_run(pc::MachineDescription description, pc::firmware::SnapshotRecording& recording) {
     std::string printed;
-    bool started = false;
-    {
-        pc::Machine powered(std::move(description), {}, {pc::firmware::VideoRomStart::Emulate, &recording});
-        powered.console_device().capture_host_output(&printed);
-        started = !powered.firmware().video().rom_costs().failed;
-        if (started) {
-            start_console();
-            try {
-                program_main();
-            } catch (const pc::ProgramEnd&) {
-            }
-        }
-    }
-    return started;
+    pc::firmware::VideoRomCosts costs;
+    runner::run_program(std::move(description), {}, program_main,
+                        {{pc::firmware::VideoRomStart::Emulate, &recording}, &printed, &costs});
+    return !costs.failed;
 }
 
 }  // namespace

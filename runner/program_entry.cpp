@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/program.hpp"
-#include "pc/host/program_run.hpp"
+#include "runner/program_run.hpp"
 
 namespace {
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         description = std::move(*read);
     }
     const int exit_code =
-        pc::run_program(std::move(description), std::vector<std::string>(argv + 1, argv + argc), program_main);
+        runner::run_program(std::move(description), std::vector<std::string>(argv + 1, argv + argc), program_main);
     std::fflush(nullptr);
     return exit_code;
 }

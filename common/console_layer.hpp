@@ -1,0 +1,22 @@
+#pragma once
+// What the console layer keeps from one operation to the next, for one
+// run. Whoever runs a program owns it, beside the machine, and hands it to
+// the layer through the programs' door (common/door.hpp).
+#include <cstdint>
+#include <string>
+
+#include "common/console.hpp"
+#include "common/memory.hpp"
+
+struct ConsoleLayer {
+    ConsoleState state;
+    bool screen_used = false;
+    // What the console hands DOS lives in the program's data segment.
+    DataBlock stream_buffer;
+    DataBlock quiet_break_handler;  // one IRET: Ctrl+C does nothing
+    int16_t saved_break_check = 0;
+    int16_t saved_break_vector_offset = 0, saved_break_vector_segment = 0;
+    // Bytes of one print operation bound for the redirected stream; sent
+    // as the operation ends, so nothing waits from one operation to the next.
+    std::string stream_pending;
+};
