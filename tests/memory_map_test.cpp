@@ -34,9 +34,7 @@ protected:
     // The firmware's memory map, then DOS started over it.
     void build(const pc::MachineDescription& description = {}) {
         pc::firmware::lay_memory_map(memory, description);
-        pc::dos::ConsoleDevice console(description, false);
-        pc::dos::FileServices files(description, memory);
-        pc::dos::Dos dos(memory, console, files);
+        pc::dos::Dos::lay_kernel(memory);
     }
 
     uint8_t read_byte(uint16_t segment, uint16_t offset) { return memory.read_byte(segment, offset); }

@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "pc/layout.hpp"
-#include "pc/machine.hpp"
 #include "pc/screen/display.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -14,7 +13,6 @@ namespace pc::dos {
 
 namespace {
 
-ConsoleDevice& device() { return current_machine().console_device(); }
 
 bool host_handle_is_terminal(int handle) { return isatty(handle) == 1; }
 
@@ -75,17 +73,6 @@ std::optional<uint8_t> ConsoleDevice::read_key() {
     return std::nullopt;
 }
 
-bool handle_is_console(int handle) { return device().handle_is_console(handle); }
-uint16_t device_information(int handle) { return device().device_information(handle); }
-bool console_key_waiting() { return device().key_waiting(); }
-std::optional<uint8_t> console_read_key() { return device().read_key(); }
-
-void console_discard_keys() {
-    while (console_key_waiting()) console_read_key();
-}
-
-void console_write(const std::string& bytes) { device().teletype(bytes); }
-
 void ConsoleDevice::line_feed(uint8_t& row, uint8_t rows) {
     if (row < rows) {
         ++row;
@@ -119,8 +106,6 @@ void ConsoleDevice::teletype(const std::string& bytes) {
     display_.place_cursor(row, column);
     display_.show();
 }
-
-size_t host_write(int handle, const std::string& bytes) { return device().host_write(handle, bytes); }
 
 size_t ConsoleDevice::host_write(int handle, const std::string& bytes) {
     if (host_output_capture_ && handle == 1) {

@@ -21,9 +21,13 @@ public:
     // When the display is the user's terminal, its keys are the keyboard's.
     ConsoleDevice(const MachineDescription& description, Display& display);
 
+    // Whether standard handle 0 or 1 is the console rather than a file,
+    // pipe or other device; what the device-information query reports.
     bool handle_is_console(int handle) const;
+    // The device-information word of a standard handle (DX of AX = 4400h).
     uint16_t device_information(int handle) const;
     bool key_waiting();
+    // The next key; waits for one unless no key can ever come.
     std::optional<uint8_t> read_key();
     // Writes bytes as a teletype does: CR to column 1, LF a line down (the
     // screen scrolls at its last row), BS back a column, BEL nothing.
@@ -32,6 +36,8 @@ public:
     // Test hook: while set, what would go to the host's standard output is
     // appended here instead.
     void capture_host_output(std::string* into) { host_output_capture_ = into; }
+    // Writes bytes to the host's standard output or error; returns how
+    // many were taken (a failed write is reported as 0, never retried).
     size_t host_write(int handle, const std::string& bytes);
 
 private:
@@ -45,23 +51,5 @@ private:
     bool character_device_[2] = {false, false};
     std::string* host_output_capture_ = nullptr;
 };
-
-// Whether standard handle 0 or 1 is the console rather than a file, pipe
-// or other device; what the device-information query reports.
-bool handle_is_console(int handle);
-// The device-information word of a standard handle (DX of AX = 4400h).
-uint16_t device_information(int handle);
-
-bool console_key_waiting();
-// The next key; waits for one unless no key can ever come.
-std::optional<uint8_t> console_read_key();
-void console_discard_keys();
-
-// The teletype of the machine's console device.
-void console_write(const std::string& bytes);
-
-// Writes bytes to the host's standard output or error; returns how many
-// were taken (a failed write is reported as 0, never retried).
-size_t host_write(int handle, const std::string& bytes);
 
 }  // namespace pc::dos

@@ -49,13 +49,17 @@ void answer_with(CpuRegisters& r, const DosResult& result) {
 
 Dos::Dos(Memory& memory, ConsoleDevice& console, FileServices& files)
     : memory_(memory), console_(console), files_(files) {
+    lay_kernel(memory);
+    break_handler_ = firmware::read_vector(memory, 0x23);
+}
+
+void Dos::lay_kernel(Memory& memory) {
     lay_dos_area(memory);
     for (const DosService& service : dos_services) {
         const firmware::FarPointer entry = firmware::dos_entry(service.vector);
         memory.write_byte(entry.segment, entry.offset, iret);
         firmware::write_vector(memory, service.vector, entry);
     }
-    break_handler_ = firmware::read_vector(memory, 0x23);
 }
 
 std::span<const DosService> Dos::services() { return dos_services; }
@@ -103,7 +107,7 @@ void Dos::break_state(CpuRegisters& r) {
 uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
     const std::string bytes = bytes_at(memory_, segment, offset, count);
     if (handle != 2 && console_.handle_is_console(1)) {
-        console_write(bytes);
+        console_.teletype(bytes);
         return uint16_t(bytes.size());
     }
     return uint16_t(console_.host_write(handle == 2 ? 2 : 1, bytes));
@@ -112,7 +116,7 @@ uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset
 // AH = 06h with DL other than FFh: one character to standard output.
 void Dos::write_character(uint8_t character) {
     const std::string byte(1, char(character));
-    if (console_.handle_is_console(1)) console_write(byte);
+    if (console_.handle_is_console(1)) console_.teletype(byte);
     else console_.host_write(1, byte);
 }
 

@@ -31,6 +31,10 @@ public:
     // services over the drives.
     Dos(Memory& memory, ConsoleDevice& console, FileServices& files);
 
+    // What DOS lays as it starts: its kernel area with an IRET at each
+    // service's entry point, and its vectors pointing there.
+    static void lay_kernel(Memory& memory);
+
     static std::span<const DosService> services();
     // The service whose entry point is at `linear`, or null.
     static const DosService* service_at(uint32_t linear);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/command_text.hpp"
+#include "common/door.hpp"
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
 #include "common/program.hpp"
@@ -60,7 +61,7 @@ void run_step(const std::string& step, int& printed) {
     if (step == "PRINT") {
         print_text("line " + std::to_string(++printed), PrintEnd::NewLine);
     } else if (step == "SCROLL") {
-        pc::Display& display = pc::current_machine().display();
+        pc::Display& display = door().machine.display();
         display.scroll_up(console.area_top, console.area_bottom, pc::layout::plain_attribute);
         display.show();
     } else if (step == "CLEAR") {
