@@ -50,7 +50,7 @@ void PrintTo(const StoppedChange& c, std::ostream* out) { *out << c.name; }
 class FaultCrashOrder : public DosDrive, public testing::WithParamInterface<StoppedChange> {
 protected:
     // The search and the change, as the program makes them.
-    static uint16_t search_and_change(uint16_t cx) {
+    uint16_t search_and_change(uint16_t cx) {
         const uint16_t found = call_dos(0x4E00, 0x27, "F.TXT");
         return found ? found : call_dos(0x4301, cx, "F.TXT");
     }

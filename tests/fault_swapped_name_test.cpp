@@ -87,7 +87,7 @@ protected:
         r.ax = 0x1A00;
         r.ds = data_segment;
         r.dx = transfer_area;
-        pc::raise_interrupt(0x21, r);
+        machine().interrupts().raise(0x21, r);
     }
 
     char previous_directory_[PATH_MAX] = "";
