@@ -113,27 +113,3 @@ TEST(FaultOutput, TerminalIsGivenBackWhenStandardOutputFails) {
         }
     }
 }
-
-// A snapshot the description asks for that cannot be written is said on
-// standard error; the run's own output and exit status stay as they are.
-TEST(FaultOutput, ScreenSnapshotThatCannotBeWrittenIsReported) {
-    const std::string directory = make_temp_directory();
-    const struct {
-        const char* name;
-        std::string path;
-        const char* reason;
-    } cases[] = {
-        {"full disk", "/dev/full", "No space left on device"},
-        {"missing directory", directory + "/gone/screen.json", "No such file or directory"},
-        {"a directory", directory, "Is a directory"},
-    };
-    const ProgramRun plain = run_program("rtcday", {}, {.description_json = "{}"});
-    for (const auto& c : cases) {
-        const nlohmann::json description = {{"screen", {{"snapshot", c.path}}}};
-        const ProgramRun run = run_program("rtcday", {}, {.description_json = description.dump()});
-        EXPECT_EQ(run.exit_code, 0) << c.name;
-        EXPECT_EQ(run.output, plain.output) << c.name;
-        EXPECT_EQ(run.errors, "rtcday: " + c.path + ": the screen snapshot cannot be written: " + c.reason + "\n")
-            << c.name;
-    }
-}

@@ -1,16 +1,27 @@
 // The screen snapshot a description asks for, written at the end of a run.
+#include "pc/screen/screen_snapshot.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "pc/dos/unique_fd.hpp"
 #include "pc/screen/cp437.hpp"
-#include "pc/screen/screen_snapshot.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
-std::string write_screen_snapshot(const std::string& path) {
+namespace {
+
+using dos::UniqueFd;
+
+std::string snapshot_text() {
     const ScreenSize size = text_screen_size();
     uint8_t row = 0, column = 0;
     hardware_cursor(row, column);
@@ -29,16 +40,85 @@ std::string write_screen_snapshot(const std::string& path) {
         lines.push_back(text);
         attributes.push_back(colours);
     }
-    nlohmann::json snapshot = {{"columns", size.columns}, {"rows", size.rows},
-                               {"cursor", {row, column}}, {"lines", lines}, {"attributes", attributes}};
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return std::string("cannot be written: ") + std::strerror(errno);
-    const std::string text = snapshot.dump(1) + "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int write_error = errno;
-    // A full disk may show only when the buffered bytes go out at the close.
-    if (std::fclose(file) != 0 || !written)
-        return std::string("cannot be written: ") + std::strerror(written ? errno : write_error);
+    const nlohmann::json snapshot = {{"columns", size.columns}, {"rows", size.rows},
+                                     {"cursor", {row, column}}, {"lines", lines}, {"attributes", attributes}};
+    return snapshot.dump(1) + "\n";
+}
+
+std::string failure(int error) { return std::string("cannot be written: ") + std::strerror(error); }
+
+// What stands at the snapshot's name when it is no regular file.
+const char* kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a directory";
+    return "not a regular file";
+}
+
+// A new file beside the snapshot's name, made by this call alone (never
+// an existing name, never through a link); its name in `temporary`. -1
+// when none can be made.
+int make_temporary(int directory, const std::string& name, std::string& temporary) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        uint32_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != sizeof random) random = uint32_t(getpid()) * 2654435761u + attempt;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", random);
+        temporary = "." + name.substr(0, 200) + suffix;
+        const int file = openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0 || errno != EEXIST) return file;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool write_all(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string write_screen_snapshot(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string directory_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return failure(EISDIR);
+
+    const UniqueFd directory(open(directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory) return failure(errno);
+    // Only a regular file is replaced: a link is never followed nor
+    // replaced, a FIFO or a device never opened.
+    struct stat there{};
+    if (fstatat(directory.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(there.st_mode)) return std::string("cannot be written: ") + kind_of(there.st_mode) + " stands there";
+    } else if (errno != ENOENT) {
+        return failure(errno);
+    }
+
+    std::string temporary;
+    const int file = make_temporary(directory.get(), name, temporary);
+    if (file < 0) return failure(errno);
+    int error = write_all(file, snapshot_text()) ? 0 : errno;
+    // A full disk may show only at the close, on some file systems.
+    if (close(file) != 0 && error == 0) error = errno;
+    // Renamed into place whole: a reader sees the old snapshot or the new.
+    if (error == 0 && renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlinkat(directory.get(), temporary.c_str(), 0);
+        return failure(error);
+    }
     return {};
 }
 

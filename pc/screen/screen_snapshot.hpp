@@ -4,7 +4,10 @@
 
 namespace pc {
 
-// Writes size, cursor, lines and attributes of the screen to `path`.
+// Writes size, cursor, lines and attributes of the screen to `path`: to a
+// new file in its directory, renamed into place whole, so that a reader
+// never sees half a snapshot. Only a regular file at `path` is replaced;
+// a symbolic link there is never followed, a FIFO or device never opened.
 // Empty when written; else what went wrong ("cannot be written: <reason>").
 std::string write_screen_snapshot(const std::string& path);
 
