@@ -64,6 +64,11 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
         {R"({"clock": {"cx": "0x1000000000000000"}})", "m.json: clock.cx: out of range"},
         {R"({"console": {"output": "file"}})", "m.json: console.output: must be \"console\" or \"redirected\""},
         {R"({"clock": {"date": "2024-02-30"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2023-02-29"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},  // no leap year
+        {R"({"clock": {"date": "1900-02-29"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},  // a century
+        {R"({"clock": {"date": "2024-01-00"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-00-10"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-04-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
         {R"({"clock": {"date": "2024-1-1"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
         {R"({"clock": {"date": " 024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
         {R"({"clock": {"date": "+024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
@@ -164,6 +169,11 @@ TEST(MachineDescription, AcceptsWhatTheFormatAllows) {
     d = parse(R"({"clock": {"date": "0000-02-29"}})", message);
     ASSERT_TRUE(d) << "year 0000, a leap year: " << message;
     EXPECT_EQ(d->clock->year, 0);
+    for (const char* date : {"2024-02-29", "2000-02-29", "2023-12-31", "2023-01-01"}) {
+        d = parse(std::string(R"({"clock": {"date": ")") + date + "\"}}", message);
+        ASSERT_TRUE(d) << date << ": " << message;
+        EXPECT_EQ(d->clock->day, std::stoi(std::string(date).substr(8))) << date;
+    }
 }
 
 TEST(MachineDescription, ReadsEveryKey) {

@@ -287,13 +287,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeDuringTheKeyPrompt,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whoever writes video memory writes the one screen: here a handler of
-// interrupt 10h in RAM that puts a 'Q' into the first cell, which the
-// terminal then shows too.
+// interrupt 10h in RAM that puts a 'Q' and a 01h into the first cells,
+// which the terminal then shows too, the 01h as its glyph: no cell ever
+// reaches the terminal as a control byte.
 TEST(Terminal, WhatAnInterruptHandlerWritesReachesTheTerminal) {
     PtyTerminal terminal(25, 80);
-    // 0000:0600: mov ax,0B800h; mov es,ax; mov byte es:[0],'Q'; iret
+    // 0000:0600: mov ax,0B800h; mov es,ax; mov byte es:[0],'Q';
+    // mov byte es:[2],01h; iret
     terminal.start("adaptid", {}, R"({"memory": [{"at": "0000:0040", "bytes": "00 06 00 00"},
-        {"at": "0000:0600", "bytes": "B8 00 B8 8E C0 26 C6 06 00 00 51 CF"}]})");
+        {"at": "0000:0600", "bytes": "B8 00 B8 8E C0 26 C6 06 00 00 51 26 C6 06 02 00 01 CF"}]})");
     EXPECT_EQ(terminal.wait_for_exit(), 0);
-    EXPECT_EQ(terminal.row(1).substr(0, 1), "Q");
+    EXPECT_EQ(terminal.row(1).substr(0, 4), "Q\u263A");  // the glyph of 01h
+    EXPECT_EQ(terminal.received().find('\x01'), std::string::npos);
 }

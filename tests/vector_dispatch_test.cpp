@@ -11,6 +11,7 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/interrupts.hpp"
 #include "pc/memory.hpp"
+#include "support/ends_within.hpp"
 #include "support/machine_fixture.hpp"
 
 namespace {
@@ -118,7 +119,10 @@ TEST_F(StubDispatch, HandlerThatHangsLeavesTheRegisters) {
     r.ax = 0x0400;
     r.cx = 0x1111;
     testing::internal::CaptureStderr();
-    machine().interrupts().raise(0x1A, r);
+    {
+        const q7test::EndsWithin guard(q7test::budget_stop_limit, "the handler");
+        machine().interrupts().raise(0x1A, r);
+    }
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.ax, 0x0400);
     EXPECT_EQ(r.cx, 0x1111);

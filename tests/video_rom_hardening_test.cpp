@@ -1,7 +1,9 @@
 // A video ROM cannot harm the stand-in's process: code that would fault on
 // the host (AAM 0, signed division overflow) is a processor exception of
-// the guest, string instructions with 32-bit counts spend the budget
-// repetition by repetition, and image files are read, never mapped.
+// the guest, every instruction and every memory and port access spends the
+// budget (string instructions with 32-bit counts repetition by
+// repetition), every run ends in seconds, and image files are read, never
+// mapped.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include "pc/firmware/video_rom.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/interrupts.hpp"
+#include "support/ends_within.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
@@ -47,6 +50,9 @@ struct CraftedRom {
     std::string name;
     std::vector<uint8_t> code, data;
     std::string report;  // empty: the ROM starts
+    // A loop that counts its turns in the double word at 0600:0000: how
+    // many the budget of 2,000,000 instructions and accesses allows.
+    uint32_t fewest_turns = 0, most_turns = 0;
 };
 
 void PrintTo(const CraftedRom& rom, std::ostream* out) { *out << rom.name; }
@@ -79,6 +85,30 @@ const CraftedRom crafted_roms[] = {
      {},
      protection_fault},
     {"TightLoop", {0xEB, 0xFE}, {}, out_of_budget},
+    // Each turn: mov cx,1000; rep lodsb; in al,dx; mov [4],al; inc dword
+    // [0]; jmp: 6 instructions and 1,000 + 1 + 1 + 2 accesses, 1,010 in all.
+    {"LoopWithRepLodsbPortAndMemoryAccesses",
+     {0xB8, 0x00, 0x06, 0x8E, 0xD8,        // mov ax,0600h; mov ds,ax
+      0x31, 0xF6, 0xBA, 0xDA, 0x03,        // xor si,si; mov dx,3DAh
+      0xB9, 0xE8, 0x03, 0xF3, 0xAC,        // turn: mov cx,1000; rep lodsb
+      0xEC, 0xA2, 0x04, 0x00,              // in al,dx; mov [0004h],al
+      0x66, 0xFF, 0x06, 0x00, 0x00,        // inc dword [0000h]
+      0xEB, 0xF0},                         // jmp turn
+     {},
+     out_of_budget,
+     1950,
+     1990},
+    // Each turn: in al,dx; mov [4],al; inc dword [0]; jmp: 4 instructions
+    // and 4 accesses.
+    {"LoopOfPortAndMemoryAccesses",
+     {0xB8, 0x00, 0x06, 0x8E, 0xD8, 0xBA, 0xDA, 0x03,  // mov ax,0600h; mov ds,ax; mov dx,3DAh
+      0xEC, 0xA2, 0x04, 0x00,                          // turn: in al,dx; mov [0004h],al
+      0x66, 0xFF, 0x06, 0x00, 0x00,                    // inc dword [0000h]
+      0xEB, 0xF5},                                     // jmp turn
+     {},
+     out_of_budget,
+     245000,
+     252000},
     // A loop that sets the processor's time stamp counter back to 0 (WRMSR
     // 10h with EDX:EAX = 0) at every turn.
     {"LoopThatRewindsTheTimeStampCounter",
@@ -112,8 +142,18 @@ TEST_P(CraftedRoms, EndWithAReport) {
     const CraftedRom& rom = GetParam();
     const std::string path = rom_file(rom.code, rom.data);
     ::testing::internal::CaptureStderr();
-    ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})", {}, {pc::firmware::VideoRomStart::Emulate}));
+    {
+        const q7test::EndsWithin guard(q7test::budget_stop_limit, "the ROM's power-on");
+        ASSERT_NO_FATAL_FAILURE(
+            boot(R"({"video": {"rom": ")" + path + R"("}})", {}, {pc::firmware::VideoRomStart::Emulate}));
+    }
     const std::string errors = ::testing::internal::GetCapturedStderr();
+    if (rom.most_turns) {
+        uint32_t turns = 0;
+        for (int i = 0; i < 4; ++i) turns |= uint32_t(memory().read(0x6000 + i)) << (8 * i);
+        EXPECT_GE(turns, rom.fewest_turns);
+        EXPECT_LE(turns, rom.most_turns);
+    }
     const auto& costs = rom_costs();
     EXPECT_TRUE(costs.powered_on);
     if (rom.report.empty()) {
@@ -145,6 +185,7 @@ TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
          0xCB},                                       // retf
         {},
         {0x9C, 0x2E, 0xFF, 0x1E, 0x80, 0x00, 0xCF});  // at C0h: pushf; call far [cs:80h]; iret
+    const q7test::EndsWithin guard(q7test::budget_stop_limit, "the chained calls");
     ASSERT_NO_FATAL_FAILURE(boot(R"({"video": {"rom": ")" + path + R"("}})", {}, {pc::firmware::VideoRomStart::Emulate}));
     ASSERT_FALSE(rom_costs().failed);
     ::testing::internal::CaptureStderr();

@@ -15,6 +15,7 @@
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
 #include "pc/screen/text_screen.hpp"
+#include "support/ends_within.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 
@@ -200,6 +201,7 @@ TEST(VideoRomRuns, RomsThatFail) {
          "function 4F00h stopped after 2000000 instructions"},
     };
     for (const auto& c : cases) {
+        const q7test::EndsWithin guard(q7test::budget_stop_limit, "adaptid over " + c.rom);
         const auto run = run_program("adaptid", {}, {rom_description(c.rom)});
         EXPECT_EQ(run.exit_code, 0) << c.error;
         EXPECT_EQ(run.output, c.output) << c.error;

@@ -38,7 +38,8 @@ std::vector<WholeRun> runs_of_this_program() {
          {"&H600:0"}, 0, "\r\n01 02 00 "},
         {"firmware_without_the_service", "adaptid", "{" + on_stream + R"(, "video": {"combination": null}})", {}, 0,
          "This test requires VGA\r\n"},
-        {"usage_without_a_specification", "atrset", "{" + on_stream + "}", {}, 0, "\r\n"},
+        {"usage_without_a_specification", "atrset", "{" + on_stream + "}", {}, 0,
+         "\r\nUSAGE:  ATRSET filename [/R+][/R-][/H+][/H-][/S+][/S-][/A+][/A-]\r\n"},
     };
     std::vector<WholeRun> mine;
     for (const WholeRun& run : all)
