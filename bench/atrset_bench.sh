@@ -8,6 +8,11 @@
 #
 #   bench/atrset_bench.sh [BUILD_DIR] [SIZES...]     (default: build 1000 10000 100000)
 #
+# SHAPES picks the name shapes listed (default: numbered fields random);
+# LIST=no leaves out the listing, CHANGE=no the /R+. KERNEL=old runs both sides of every comparison
+# as on Linux before 6.13 (Debian 12's kernel), where getxattrat and its
+# kin answer ENOSYS (bench/without_xattrat.c).
+#
 # The two sides run in turn, A B A B ..., so that a slow moment of a shared
 # machine hits both; each pair gives one ratio, and the line shows their
 # median with the smallest and largest. PAIRS sets the number of pairs
@@ -25,11 +30,19 @@ sizes=("$@")
 atrset="$build/bin/atrset"
 shapes="$build/bench/make_name_shapes"
 floor="$build/bench/attribute_floor"
-for program in "$atrset" "$shapes" "$floor"; do
+old_kernel="$build/bench/without_xattrat"
+for program in "$atrset" "$shapes" "$floor" "$old_kernel"; do
     [ -x "$program" ] || { echo "atrset_bench: no $program (build first)" >&2; exit 1; }
 done
 # The built-in machine: C: is the Linux root, the current directory the shell's.
 unset Q7_MACHINE
+read -r -a shape_list <<< "${SHAPES:-numbered fields random}"
+kernel=()
+case "${KERNEL:-now}" in
+    now) ;;
+    old) kernel=("$old_kernel") ;;
+    *) echo "atrset_bench: KERNEL is now or old" >&2; exit 2 ;;
+esac
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/atrset-bench-XXXXXX")"
 trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
@@ -41,7 +54,7 @@ trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
 timed_run() {
     local directory=$1; shift
     local start=$EPOCHREALTIME
-    if ! (cd "$directory" && exec "$@") > /dev/null 2> "$work/stderr" < /dev/null; then
+    if ! (cd "$directory" && exec "${kernel[@]}" "$@") > /dev/null 2> "$work/stderr" < /dev/null; then
         echo "atrset_bench: '$*' failed in $directory:" >&2
         cat "$work/stderr" >&2
         exit 1
@@ -97,10 +110,11 @@ compare_change() {
     "$floor" reset "$directory"
 }
 
+if [ "${LIST:-yes}" = yes ]; then
 echo "| files | names | atrset list (s) | ls -l (s) | list / ls: median (min - max) |"
 echo "|---:|---|---:|---:|---:|"
 for n in "${sizes[@]}"; do
-    for shape in numbered fields random; do
+    for shape in "${shape_list[@]}"; do
         "$shapes" "$shape" "$n" "$work/$shape-$n"
         compare_listing "$work/$shape-$n" "$(pairs_for "$n")"
         read -r a b median low high < <(summary "$work/times")
@@ -108,14 +122,18 @@ for n in "${sizes[@]}"; do
         [ "$shape" = numbered ] || rm -rf "$work/$shape-$n"
     done
 done
+fi
 
+if [ "${CHANGE:-yes}" = yes ]; then
 echo
 echo "| files | atrset /R+ (s) | attribute_floor (s) | /R+ / floor: median (min - max) |"
 echo "|---:|---:|---:|---:|"
 for n in "${sizes[@]}"; do
+    [ -d "$work/numbered-$n" ] || "$shapes" numbered "$n" "$work/numbered-$n"
     compare_change "$work/numbered-$n" "$(pairs_for "$n")"
     read -r a b median low high < <(summary "$work/times")
     echo "| $n | $a | $b | $median ($low - $high) |"
 done
+fi
 echo
-echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(df -T "$work" | awk 'NR == 2 { print $2 }'), names of the numbered shape for /R+"
+echo "$(date -u +%Y-%m-%d), $(nproc) cores, $(df -T "$work" | awk 'NR == 2 { print $2 }'), names of the numbered shape for /R+, kernel ${KERNEL:-now} ($(uname -r))"

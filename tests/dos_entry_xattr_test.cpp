@@ -7,7 +7,10 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -86,8 +89,13 @@ TEST_P(EntryXattrRefused, SearchShowsTheStoredAttributesAllTheSame) {
                 std::fprintf(stderr, "no seccomp filter here");
                 std::_Exit(2);
             }
+            char before[PATH_MAX];
+            char after[PATH_MAX];
+            if (!getcwd(before, sizeof before)) std::_Exit(3);
             boot_on_drive();
             std::fprintf(stderr, "[%s]", searched().c_str());
+            // The working directory is the shell's again once a search is over.
+            if (!getcwd(after, sizeof after) || std::string(after) != before) std::_Exit(4);
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "\\[" + expected + "\\]");

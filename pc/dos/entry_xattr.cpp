@@ -36,12 +36,14 @@ EntryXattr::EntryXattr() : home_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
 #endif
 }
 
-ssize_t EntryXattr::read(int directory, const std::string& name, bool follow, const char* attribute, void* value,
-                         size_t size) {
+EntryXattr::~EntryXattr() { go_back(); }
+
+ssize_t EntryXattr::read(int handle, std::pair<uint64_t, uint64_t> directory, const std::string& name, bool follow,
+                         const char* attribute, void* value, size_t size) {
 #ifdef SYS_getxattrat
     if (!call_refused_) {
         XattrArguments arguments{uint64_t(reinterpret_cast<uintptr_t>(value)), uint32_t(size), 0};
-        const long got = syscall(SYS_getxattrat, directory, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
+        const long got = syscall(SYS_getxattrat, handle, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
                                  attribute, &arguments, sizeof arguments);
         if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
         call_refused_ = true;
@@ -50,19 +52,19 @@ ssize_t EntryXattr::read(int directory, const std::string& name, bool follow, co
     // Inside the directory the entry is its own name: one component, no
     // path through /proc. Without a way back (no handle of the working
     // directory) or into it, through /proc after all.
-    if (home_ && (inside_ == directory || fchdir(directory) == 0)) {
+    if (home_ && (inside_ == directory || fchdir(handle) == 0)) {
         inside_ = directory;
         return follow ? getxattr(name.c_str(), attribute, value, size)
                       : lgetxattr(name.c_str(), attribute, value, size);
     }
-    const std::string path = handle_path(directory, name);
+    const std::string path = handle_path(handle, name);
     return follow ? getxattr(path.c_str(), attribute, value, size) : lgetxattr(path.c_str(), attribute, value, size);
 }
 
 void EntryXattr::go_back() {
     // A directory's handle refuses fchdir only when the process may no
     // longer search it; the next call tries again.
-    if (inside_ >= 0 && fchdir(home_.get()) == 0) inside_ = -1;
+    if (inside_ != std::pair<uint64_t, uint64_t>{0, 0} && fchdir(home_.get()) == 0) inside_ = {0, 0};
 }
 
 }  // namespace pc::dos

@@ -53,10 +53,16 @@ FileServices::FileServices(const MachineDescription& description, Memory& memory
 
 DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
                                    const std::optional<SearchHit>& hit) {
-    if (!hit) return DosResult::failure(error_code::no_more_files);
+    if (!hit) return search_over();
     last_shown_ = {search.directory, hit->index, hit->file};
     write_search_result(memory_, transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
     return DosResult::success();
+}
+
+DosResult FileServices::search_over() {
+    // The working directory is the shell's again.
+    entry_xattr_.go_back();
+    return DosResult::failure(error_code::no_more_files);
 }
 
 DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
@@ -65,7 +71,6 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
 }
 
 DosResult FileServices::find_first_file(CpuRegisters& registers) {
-    const BackHome back_home(entry_xattr_);
     const std::optional<std::string> spec = read_asciz(memory_, registers.ds, registers.dx);
     if (!spec) return DosResult::failure(error_code::path_not_found);
     const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *spec, Freshness::Now);
@@ -79,14 +84,13 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     search.pattern = search_pattern(resolved.last_component);
     search.attributes = registers.cl();
     const std::optional<SearchHit> hit = next_hit(drives_.drives.at(resolved.drive), search, 0, entry_xattr_);
-    if (!hit) return DosResult::failure(error_code::no_more_files);
+    if (!hit) return search_over();
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
     return report_hit(search, number, resolved.drive, hit);
 }
 
 DosResult FileServices::find_next_file(CpuRegisters& registers) {
-    const BackHome back_home(entry_xattr_);
     const SearchPosition position = read_search_position(memory_, transfer_area_);
     const FileSearch* search = searches_.find(position.number);
     if (!search) return DosResult::failure(error_code::no_more_files);
@@ -98,7 +102,6 @@ DosResult FileServices::find_next_file(CpuRegisters& registers) {
 }
 
 DosResult FileServices::file_attributes(CpuRegisters& registers) {
-    const BackHome back_home(entry_xattr_);
     const uint8_t function = registers.al();
     if (function > 1) return DosResult::failure(error_code::invalid_function);
     const std::optional<std::string> path = read_asciz(memory_, registers.ds, registers.dx);

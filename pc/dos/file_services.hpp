@@ -33,6 +33,7 @@ public:
     DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
 
 private:
+    DosResult search_over();
     DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit);
 
     // The entry the latest search result showed, and its attribute byte
@@ -44,20 +45,11 @@ private:
         HostFile file;
     };
 
-    // Puts the working directory back when a service call ends.
-    class BackHome {
-    public:
-        explicit BackHome(EntryXattr& xattr) : xattr_(xattr) {}
-        ~BackHome() { xattr_.go_back(); }
-        BackHome(const BackHome&) = delete;
-        BackHome& operator=(const BackHome&) = delete;
-
-    private:
-        EntryXattr& xattr_;
-    };
-
     Memory& memory_;
     ListingCache listings_;
+    // A search left unfinished leaves the working directory in its
+    // directory until the file services end, which the machine ends before
+    // the display (it writes a snapshot to a path that may be relative).
     EntryXattr entry_xattr_;
     ShownEntry last_shown_;
     DriveSetup drives_;

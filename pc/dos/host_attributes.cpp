@@ -215,7 +215,10 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
                                          makedev(info.stx_dev_major, info.stx_dev_minor), xattr);
         if (!file.ntfs_word)
             error = read_record_with(
-                [&](void* v, size_t n) { return xattr.read(dir, host_name, !drive.confined, record_name, v, n); },
+                [&](void* v, size_t n) {
+                    return xattr.read(dir, {directory.device, directory.inode}, host_name, !drive.confined,
+                                      record_name, v, n);
+                },
                 file.stored_value);
     }
     fill_from_statx(file, info, host_name);

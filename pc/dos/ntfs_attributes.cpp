@@ -71,7 +71,9 @@ std::optional<uint32_t> entry_ntfs_word(const DirectoryListing& directory, const
                                         uint64_t device, EntryXattr& xattr) {
     if (!directory.keeps_ntfs_words && device == directory.device) return std::nullopt;
     WordBytes bytes{};
-    return word_from(xattr.read(directory.handle.get(), name, follow, word_name, bytes.data(), bytes.size()), bytes);
+    return word_from(xattr.read(directory.handle.get(), {directory.device, directory.inode}, name, follow, word_name,
+                                bytes.data(), bytes.size()),
+                     bytes);
 }
 
 std::optional<uint32_t> path_ntfs_word(const std::string& path) {
