@@ -16,12 +16,6 @@ namespace pc {
 
 namespace {
 
-// The one handle through which the programs' runtime finds the machine:
-// their interfaces (call_interrupt, peek_byte, the console's operations)
-// take no machine, and the programs stay plain procedures. Set by the
-// Machine that main or a test makes, for that Machine's life.
-Machine* the_machine = nullptr;
-
 constexpr size_t command_tail_limit = 126;
 
 // The program segment prefix as DOS builds it for a loaded program.
@@ -51,7 +45,7 @@ std::string command_tail_from_arguments(const std::vector<std::string>& argument
 }
 
 Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments, PowerOn power_on)
-    : registration_(this), program_data_used_(layout::program_data_start) {
+    : program_data_used_(layout::program_data_start) {
     // A closed pipe must not end a program: its writes just fail.
     signal(SIGPIPE, SIG_IGN);
 
@@ -60,7 +54,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     firmware::lay_memory_map(memory_, description);
     interrupts_.attach(firmware_.emplace(description, memory_, guest_cpu_));
     // The display, showing the screen as the session left it.
-    display_ = std::make_unique<Display>(description);
+    display_ = std::make_unique<Display>(description, memory_);
     // The video ROM's own start (its initialisation and the mode set),
     // which keeps that screen, before DOS exists.
     if (firmware::VideoRom* rom = firmware_->video().rom()) {
@@ -83,16 +77,6 @@ Machine::~Machine() {
     signal(SIGINT, SIG_DFL);
 }
 
-Machine::Registration::Registration(Machine* machine) {
-    if (the_machine) {
-        std::fputs("a second machine was made while one runs\n", stderr);
-        std::abort();
-    }
-    the_machine = machine;
-}
-
-Machine::Registration::~Registration() { the_machine = nullptr; }
-
 uint16_t Machine::reserve_program_data(uint16_t size) {
     if (program_data_used_ + size > 0x10000) {
         std::fputs("the program's data segment is full\n", stderr);
@@ -102,14 +86,6 @@ uint16_t Machine::reserve_program_data(uint16_t size) {
     program_data_used_ += size;
     for (uint16_t i = 0; i < size; ++i) memory_.write_byte(layout::program_data_segment, uint16_t(offset + i), 0);
     return offset;
-}
-
-Machine& current_machine() {
-    if (!the_machine) {
-        std::fputs("the stand-in PC was used before it was made\n", stderr);
-        std::abort();
-    }
-    return *the_machine;
 }
 
 }  // namespace pc

@@ -64,17 +64,6 @@ public:
     dos::ConsoleDevice& console_device() { return *console_device_; }
 
 private:
-    // Makes this the process's machine for as long as it lives; first of
-    // the members, so the handle is there while the others are made and
-    // torn down, and cleared even when making one of them fails.
-    struct Registration {
-        explicit Registration(Machine* machine);
-        ~Registration();
-        Registration(const Registration&) = delete;
-        Registration& operator=(const Registration&) = delete;
-    };
-
-    Registration registration_;
     Memory memory_;  // made before and torn down after everything that uses it
     uint32_t program_data_used_;
     firmware::VideoPorts video_ports_;
@@ -86,11 +75,6 @@ private:
     std::unique_ptr<dos::FileServices> file_services_;
     std::optional<dos::Dos> dos_;
 };
-
-// The Machine of this process: there is one at a time, and the programs'
-// runtime (gateway, memory reads, console) reaches the PC only through it.
-// Calling this with no Machine made is a fault of the caller.
-Machine& current_machine();
 
 // Builds the command tail DOS would keep: the arguments joined by single
 // blanks behind one leading blank, cut to 126 bytes.

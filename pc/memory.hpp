@@ -2,9 +2,8 @@
 // The 1 MiB real-mode address space. Every access goes through these
 // accessors: segment * 16 + offset, offsets wrapping inside their segment,
 // linear addresses wrapping at 1 MiB as on a PC with the A20 gate off.
-// ROM areas ignore guest writes; the machine lays them with load_bytes.
-// The memory itself is the running Machine's (pc/machine.hpp); the free
-// functions below are the way in to it.
+// ROM areas ignore guest writes; the machine lays them with load. Each
+// machine has one Memory, and hands it to the parts that use it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,10 @@
 namespace pc {
 
 constexpr uint32_t memory_size = 0x100000;
+
+constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
+    return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
+}
 
 // The bytes and their ROM marks: one per machine.
 class Memory {
@@ -28,8 +31,8 @@ public:
     }
     // Offsets wrap inside their segment; a word's second byte is at
     // offset + 1 of the same segment, little-endian.
-    uint8_t read_byte(uint16_t segment, uint16_t offset) const { return read(segment_address(segment, offset)); }
-    void write_byte(uint16_t segment, uint16_t offset, uint8_t value) { write(segment_address(segment, offset), value); }
+    uint8_t read_byte(uint16_t segment, uint16_t offset) const { return read(linear_address(segment, offset)); }
+    void write_byte(uint16_t segment, uint16_t offset, uint8_t value) { write(linear_address(segment, offset), value); }
     uint16_t read_word(uint16_t segment, uint16_t offset) const {
         return uint16_t(read_byte(segment, offset) | read_byte(segment, uint16_t(offset + 1)) << 8);
     }
@@ -37,18 +40,20 @@ public:
         write_byte(segment, offset, uint8_t(value & 0xFF));
         write_byte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
     }
+    // Lays bytes from `address` on, wrapping at 1 MiB, whatever the area
+    // (the machine's own laying and descriptions; ROM included).
     void load(uint32_t address, std::span<const uint8_t> bytes);
+    // Marks [address, address + size) as ROM: guest writes are ignored there.
     void protect(uint32_t address, uint32_t size, bool read_only);
+    // All zeros, no ROM marks: as when it is made.
     void clear();
+    // The whole array, for an emulator that runs guest code in it and for
+    // copies of whole areas. Writes must still honour is_rom().
     uint8_t* raw() { return bytes_.get(); }
     const uint8_t* raw() const { return bytes_.get(); }
     bool is_rom(uint32_t address) const { return rom_marks_[address & (memory_size - 1)]; }
 
 private:
-    static constexpr uint32_t segment_address(uint16_t segment, uint16_t offset) {
-        return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
-    }
-
     struct FreeBytes {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };
@@ -58,33 +63,5 @@ private:
     // the rule simple for images whose size is not a page multiple.
     std::vector<bool> rom_marks_;
 };
-
-constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
-    return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
-}
-
-uint8_t read_byte(uint16_t segment, uint16_t offset);
-void write_byte(uint16_t segment, uint16_t offset, uint8_t value);
-// Little-endian words; the second byte is at offset + 1 of the same segment.
-uint16_t read_word(uint16_t segment, uint16_t offset);
-void write_word(uint16_t segment, uint16_t offset, uint16_t value);
-
-uint8_t read_linear(uint32_t address);
-void write_linear(uint32_t address, uint8_t value);
-
-// Lays bytes from `address` on, wrapping at 1 MiB, whatever the area
-// (machine set-up and descriptions; ROM included).
-void load_bytes(uint32_t address, std::span<const uint8_t> bytes);
-// Marks [address, address + size) as ROM: guest writes are ignored there.
-void protect_rom(uint32_t address, uint32_t size, bool read_only);
-
-// Fills all memory with zeros and clears every ROM mark, as a
-// machine's memory is when it is made.
-void clear_memory();
-
-// The whole array, for an x86 emulator that runs guest code in it. Writes
-// must still honour is_rom().
-uint8_t* raw_memory();
-bool is_rom(uint32_t address);
 
 }  // namespace pc

@@ -140,7 +140,7 @@ TEST_F(ConsoleScreen, FortyColumnsReachOnlyTheSecondZone) {
 
 TEST_F(ConsoleScreen, TextAreaScrollsAndTheLastRowStays) {
     boot(R"({"screen": {"lines": [], "cursor": [1, 1]}, "console": {"output": "console"}})");
-    pc::put_cell(25, 1, '#', 0x07);
+    screen().put_cell(25, 1, '#', 0x07);
     for (int i = 1; i <= 30; ++i) print_text("line " + std::to_string(i), PrintEnd::NewLine);
     EXPECT_EQ(screen_row(1), padded("line 8"));
     EXPECT_EQ(screen_row(23), padded("line 30"));
@@ -166,10 +166,10 @@ TEST_F(ConsoleScreen, StartOnTheLastRowScrollsOnceAtFirstUse) {
 
 TEST_F(ConsoleScreen, ClearScreenBlanksEveryRowAndHomesTheCursor) {
     boot(R"({"screen": {"lines": ["top"], "cursor": [10, 10]}, "console": {"output": "console"}})");
-    pc::put_cell(25, 80, '#', 0x1F);
+    screen().put_cell(25, 80, '#', 0x1F);
     clear_screen();
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen_row(row), blanks(80)) << row;
-    EXPECT_EQ(pc::cell_attribute(25, 80), 0x07);
+    EXPECT_EQ(screen().cell_attribute(25, 80), 0x07);
     int row, column;
     cursor(row, column);
     EXPECT_EQ(row, 1);

@@ -84,7 +84,7 @@ protected:
     bool rom_mapped() { return memory().read(0xC0000) == 0x55 && memory().read(0xC0001) == 0xAA; }
 
     std::vector<uint8_t> screen_memory() {
-        const pc::ScreenSize size = pc::text_screen_size();
+        const pc::ScreenSize size = screen().size();
         std::vector<uint8_t> bytes;
         for (uint32_t i = 0; i < uint32_t(size.columns) * size.rows * 2; ++i)
             bytes.push_back(memory().read(pc::linear_address(pc::layout::text_screen_segment, 0) + i));
@@ -101,11 +101,11 @@ protected:
 // fields as over the modelled firmware, which runs no ROM.
 TEST_F(VideoRom, PowersOnAtBootAndKeepsTheScreen) {
     for (int columns : {80, 40}) {
-        const std::string screen = R"("screen": {"columns": )" + std::to_string(columns) +
-                                   R"(, "lines": ["first line", "second line"], "cursor": [3, 9]})";
-        boot(R"({"video": {"vbe": {}}, )" + screen + "}");
+        const std::string laid = R"("screen": {"columns": )" + std::to_string(columns) +
+                                 R"(, "lines": ["first line", "second line"], "cursor": [3, 9]})";
+        boot(R"({"video": {"vbe": {}}, )" + laid + "}");
         const std::vector<uint8_t> modelled = screen_memory();
-        boot("{" + screen + "}");
+        boot("{" + laid + "}");
         if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
         const auto& costs = rom_costs();
         EXPECT_TRUE(costs.powered_on);
@@ -125,7 +125,7 @@ TEST_F(VideoRom, PowersOnAtBootAndKeepsTheScreen) {
         EXPECT_EQ(registers.ax & 0xFF, 0x1A);
         EXPECT_EQ(registers.bx, 0x0008);
         EXPECT_EQ(screen_memory(), modelled) << columns << " columns";
-        EXPECT_EQ(pc::text_screen_size().columns, columns);
+        EXPECT_EQ(screen().size().columns, columns);
         EXPECT_EQ(screen_row(1).substr(0, 10), "first line");
     }
 }
@@ -237,9 +237,9 @@ TEST_F(VideoRom, WhatTheRomWritesIsWhatTheScreenShows) {
     teletype.ax = 0x0E00 | 'Q';  // write a character and advance the cursor
     machine().interrupts().raise(0x10, teletype);
     EXPECT_FALSE(rom_costs().failed);
-    EXPECT_EQ(pc::cell_character(5, 10), 'Q');
+    EXPECT_EQ(screen().cell_character(5, 10), 'Q');
     uint8_t row = 0, column = 0;
-    pc::hardware_cursor(row, column);
+    screen().hardware_cursor(row, column);
     EXPECT_EQ(row, 5);
     EXPECT_EQ(column, 11);
 }

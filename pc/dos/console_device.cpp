@@ -82,9 +82,9 @@ void ConsoleDevice::line_feed(uint8_t& row, uint8_t rows) {
 }
 
 void ConsoleDevice::teletype(const std::string& bytes) {
-    const ScreenSize size = text_screen_size();
+    const ScreenSize size = display_.screen().size();
     uint8_t row = 1, column = 1;
-    hardware_cursor(row, column);
+    display_.screen().hardware_cursor(row, column);
     for (const char byte : bytes) {
         const uint8_t c = uint8_t(byte);
         if (c == '\r') {

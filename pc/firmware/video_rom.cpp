@@ -89,7 +89,7 @@ void VideoRom::initialise() {
     }
 
     CpuRegisters mode_set;
-    mode_set.ax = text_screen_size().columns == 40 ? 0x0001 : 0x0003;
+    mode_set.ax = TextScreen(memory).size().columns == 40 ? 0x0001 : 0x0003;
     const GuestEntry video_service{true, own_handler_.segment, own_handler_.offset};
     const GuestRun mode = call(video_service, mode_set, rom_call_budget);
     costs_.mode_set_instructions = mode.instructions;

@@ -56,7 +56,8 @@ bool on_shown_page(Memory& memory, uint8_t page) {
 }  // namespace
 
 void tell_display_of_video_call(Display& display, Memory& memory, const CpuRegisters& registers) {
-    const ScreenSize size = text_screen_size();
+    const TextScreen& screen = display.screen();
+    const ScreenSize size = screen.size();
     switch (registers.ah()) {
         case 0x00:  // set a mode: the screen is blanked, unless AL bit 7 asks not to
             if (!(registers.al() & 0x80)) display.rows_cleared(1, size.rows);
@@ -76,7 +77,7 @@ void tell_display_of_video_call(Display& display, Memory& memory, const CpuRegis
         case 0x0E: {  // teletype output of AL at the active page's cursor
             if (!on_shown_page(memory, 0)) return;
             uint8_t row = 1, column = 1;
-            hardware_cursor(row, column);
+            screen.hardware_cursor(row, column);
             int r = row - 1, c = column - 1;
             teletype_step(registers.al(), r, c, size, display);
             return;
@@ -87,7 +88,7 @@ void tell_display_of_video_call(Display& display, Memory& memory, const CpuRegis
             int r = registers.dh(), c = registers.dl();
             if (r == 0xFF) {  // from the cursor
                 uint8_t row = 1, column = 1;
-                hardware_cursor(row, column);
+                screen.hardware_cursor(row, column);
                 r = row - 1;
                 c = column - 1;
             }

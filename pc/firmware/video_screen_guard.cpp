@@ -15,17 +15,17 @@ struct FieldRange {
 };
 constexpr FieldRange screen_fields[] = {{0x49, 0x66}, {0x84, 0x86}};
 
-uint32_t cell_bytes() {
-    const ScreenSize size = text_screen_size();
+uint32_t cell_bytes(Memory& memory) {
+    const ScreenSize size = TextScreen(memory).size();
     const uint32_t bytes = uint32_t(size.columns) * size.rows * 2;
     return bytes < layout::text_screen_bytes ? bytes : layout::text_screen_bytes;
 }
 
 }  // namespace
 
-ScreenState save_screen_state(const Memory& memory) {
+ScreenState save_screen_state(Memory& memory) {
     ScreenState state;
-    const uint32_t bytes = cell_bytes();
+    const uint32_t bytes = cell_bytes(memory);
     // Video memory is plain RAM with no watch on it: a straight copy will do,
     // and keeps a firmware call cheap.
     const uint8_t* cells = memory.raw() + linear_address(layout::text_screen_segment, 0);

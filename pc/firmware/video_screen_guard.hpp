@@ -14,7 +14,7 @@ struct ScreenState {
     std::vector<uint8_t> bios_fields;  // 40:49..40:66, then 40:84..40:86
 };
 
-ScreenState save_screen_state(const Memory& memory);
+ScreenState save_screen_state(Memory& memory);
 
 // Puts cells and fields back as they were.
 void restore_screen_state(Memory& memory, const ScreenState& state);

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds resize_look{200};  // how often a key wait l
 
 }  // namespace
 
-Display::Display(const MachineDescription& description) {
+Display::Display(const MachineDescription& description, Memory& memory) : screen_(memory) {
     ScreenDescription screen;  // 80 x 25, cursor at row 1, column 1
     if (description.screen) {
         screen = *description.screen;
@@ -36,12 +36,12 @@ Display::Display(const MachineDescription& description) {
             // row, where a shell prompt usually is.
             screen.cursor_row = std::min(position ? position->first : screen.rows, screen.rows);
             screen.cursor_column = position ? std::min(position->second, screen.columns) : 1;
-            presenter_.emplace(*terminal_, position ? position->first : size.rows);
+            presenter_.emplace(*terminal_, screen_, position ? position->first : size.rows);
         } else {
-            lines_.emplace(*terminal_);
+            lines_.emplace(*terminal_, screen_);
         }
     }
-    lay_text_screen(screen);
+    screen_.lay(screen);
 }
 
 Display::~Display() {
@@ -53,28 +53,28 @@ Display::~Display() {
     if (!snapshot_path_) return;
     // The run itself is over and its exit status is its own; the user is
     // told on standard error that the snapshot asked for is missing.
-    if (const std::string problem = write_screen_snapshot(*snapshot_path_); !problem.empty())
+    if (const std::string problem = write_screen_snapshot(screen_, *snapshot_path_); !problem.empty())
         std::fprintf(stderr, "%s: %s: the screen snapshot %s\n", program_invocation_short_name,
                      printable(*snapshot_path_).c_str(), problem.c_str());
 }
 
 void Display::put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
-    put_cell(row, column, character, attribute);
+    screen_.put_cell(row, column, character, attribute);
 }
 
 void Display::scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
     before_scroll(top, bottom);
-    move_rows_up(top, bottom, attribute);
+    screen_.move_rows_up(top, bottom, attribute);
 }
 
 void Display::clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
-    blank_rows(top, bottom, attribute);
+    screen_.blank_rows(top, bottom, attribute);
     rows_cleared(top, bottom);
 }
 
-void Display::place_cursor(uint8_t row, uint8_t column) { set_hardware_cursor(row, column); }
+void Display::place_cursor(uint8_t row, uint8_t column) { screen_.set_hardware_cursor(row, column); }
 
-void Display::show_cursor(bool visible) { show_hardware_cursor(visible); }
+void Display::show_cursor(bool visible) { screen_.show_hardware_cursor(visible); }
 
 void Display::before_scroll(uint8_t top, uint8_t bottom, int lines) {
     if (presenter_) presenter_->before_scroll(top, bottom, lines);

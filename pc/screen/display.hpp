@@ -23,13 +23,16 @@ namespace pc {
 class Display {
 public:
     // Chooses the screen: the description's virtual one, else the host's
-    // terminal when it is the display, else a blank virtual 80 x 25 screen.
-    explicit Display(const MachineDescription& description);
+    // terminal when it is the display, else a blank virtual 80 x 25 screen;
+    // and lays it into `memory`.
+    Display(const MachineDescription& description, Memory& memory);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
     bool on_terminal() const { return terminal_ != nullptr; }
+    // The screen as video memory and the BIOS data area hold it.
+    const TextScreen& screen() const { return screen_; }
 
     // The screen's operations, rows and columns 1-based: a character with
     // its attribute into a cell (outside the screen: ignored), rows
@@ -57,6 +60,7 @@ public:
     std::optional<uint8_t> read_key();
 
 private:
+    TextScreen screen_;
     std::unique_ptr<terminal::Terminal> terminal_;
     std::optional<TerminalPresenter> presenter_;
     std::optional<LineStream> lines_;

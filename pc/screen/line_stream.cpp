@@ -10,14 +10,14 @@ namespace pc {
 // Writes the cells from the stream's place up to (row, column), not
 // including it; whole rows lose their trailing blanks and end in CR LF.
 void LineStream::write_up_to(int row, int column) {
-    const ScreenSize size = text_screen_size();
+    const ScreenSize size = screen_.size();
     std::string out;
     while (row_ < row || (row_ == row && column_ < column)) {
         const int last = row_ < row ? size.columns : column - 1;
         int end = last;
         if (row_ < row)
-            while (end >= column_ && cell_character(uint8_t(row_), uint8_t(end)) == ' ') --end;
-        for (int c = column_; c <= end; ++c) out += cp437_glyph(cell_character(uint8_t(row_), uint8_t(c)));
+            while (end >= column_ && screen_.cell_character(uint8_t(row_), uint8_t(end)) == ' ') --end;
+        for (int c = column_; c <= end; ++c) out += cp437_glyph(screen_.cell_character(uint8_t(row_), uint8_t(c)));
         if (row_ < row) {
             out += terminal_.line_end();
             ++row_;
@@ -39,7 +39,7 @@ void LineStream::before_scroll(uint8_t top, uint8_t bottom, int lines) {
 
 void LineStream::present() {
     uint8_t row = 1, column = 1;
-    hardware_cursor(row, column);
+    screen_.hardware_cursor(row, column);
     if (row < row_ || (row == row_ && column < column_)) {
         // The cursor went back (a clear, a move up): the stream goes on from
         // a fresh line at the cursor's place.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/screen/terminal.hpp"
+#include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
@@ -17,7 +18,8 @@ constexpr int fewest_screen_rows = 10;
 
 class LineStream {
 public:
-    explicit LineStream(terminal::Terminal& terminal) : terminal_(terminal) {}
+    // Writes `screen`'s rows as lines.
+    LineStream(terminal::Terminal& terminal, TextScreen screen) : terminal_(terminal), screen_(screen) {}
 
     // Rows top+lines..bottom are about to move up by `lines`.
     void before_scroll(uint8_t top, uint8_t bottom, int lines);
@@ -28,6 +30,7 @@ private:
     void write_up_to(int row, int column);
 
     terminal::Terminal& terminal_;
+    TextScreen screen_;
     int row_ = 1, column_ = 1;  // the next cell of the screen the stream has not written
 };
 

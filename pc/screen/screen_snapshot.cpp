@@ -21,20 +21,20 @@ namespace {
 
 using dos::UniqueFd;
 
-std::string snapshot_text() {
-    const ScreenSize size = text_screen_size();
+std::string snapshot_text(const TextScreen& screen) {
+    const ScreenSize size = screen.size();
     uint8_t row = 0, column = 0;
-    hardware_cursor(row, column);
+    screen.hardware_cursor(row, column);
     nlohmann::json lines = nlohmann::json::array();
     nlohmann::json attributes = nlohmann::json::array();
     for (uint8_t r = 1; r <= size.rows; ++r) {
         std::string text, colours;
         for (uint8_t c = 1; c <= size.columns; ++c) {
-            const uint8_t character = cell_character(r, c);
+            const uint8_t character = screen.cell_character(r, c);
             if (character >= 0x20 && character < 0x7F) text.push_back(char(character));
             else text += cp437_glyph(character);
             char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", cell_attribute(r, c));
+            std::snprintf(hex, sizeof hex, "%02X", screen.cell_attribute(r, c));
             colours += hex;
         }
         lines.push_back(text);
@@ -90,7 +90,7 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string write_screen_snapshot(const std::string& path) {
+std::string write_screen_snapshot(const TextScreen& screen, const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string directory_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -110,7 +110,7 @@ std::string write_screen_snapshot(const std::string& path) {
     std::string temporary;
     const int file = make_temporary(directory.get(), name, temporary);
     if (file < 0) return failure(errno);
-    int error = write_all(file, snapshot_text()) ? 0 : errno;
+    int error = write_all(file, snapshot_text(screen)) ? 0 : errno;
     // A full disk may show only at the close, on some file systems.
     if (close(file) != 0 && error == 0) error = errno;
     // Renamed into place whole: a reader sees the old snapshot or the new.

@@ -2,6 +2,8 @@
 // The screen as a JSON file, for a description that asks for one.
 #include <string>
 
+#include "pc/screen/text_screen.hpp"
+
 namespace pc {
 
 // Writes size, cursor, lines and attributes of the screen to `path`: to a
@@ -9,6 +11,6 @@ namespace pc {
 // never sees half a snapshot. Only a regular file at `path` is replaced;
 // a symbolic link there is never followed, a FIFO or device never opened.
 // Empty when written; else what went wrong ("cannot be written: <reason>").
-std::string write_screen_snapshot(const std::string& path);
+std::string write_screen_snapshot(const TextScreen& screen, const std::string& path);
 
 }  // namespace pc

@@ -12,7 +12,8 @@ namespace pc {
 
 using layout::plain_attribute;
 
-TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, int start_row) : terminal_(terminal) {
+TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen screen, int start_row)
+    : terminal_(terminal), screen_(screen) {
     const terminal::TerminalSize size = terminal.size();
     rows_ = size.rows;
     columns_ = size.columns;
@@ -107,7 +108,7 @@ void TerminalPresenter::send_scrolls() {
 
 bool TerminalPresenter::row_blank(uint8_t row, uint8_t columns) const {
     for (uint8_t column = 1; column <= columns; ++column)
-        if (cell_character(row, column) != ' ' || cell_attribute(row, column) != plain_attribute) return false;
+        if (screen_.cell_character(row, column) != ' ' || screen_.cell_attribute(row, column) != plain_attribute) return false;
     return true;
 }
 
@@ -150,9 +151,9 @@ void TerminalPresenter::follow_cursor(int cursor_row) {
 
 void TerminalPresenter::present() {
     send_scrolls();
-    const ScreenSize size = text_screen_size();
+    const ScreenSize size = screen_.size();
     uint8_t cursor_row = 1, cursor_column = 1;
-    hardware_cursor(cursor_row, cursor_column);
+    screen_.hardware_cursor(cursor_row, cursor_column);
     follow_cursor(cursor_row);
     const int rows = std::min<int>(size.rows - (first_row_ - 1), rows_);
     const uint8_t columns = uint8_t(std::min<int>(size.columns, columns_));
@@ -173,8 +174,7 @@ void TerminalPresenter::present() {
         }
         // Video memory is plain RAM laid out as the cells are: a row that
         // did not change is passed over with one compare.
-        const uint8_t* cells = raw_memory() + linear_address(layout::text_screen_segment, 0) +
-                               size_t(screen_row - 1) * size.columns * sizeof(Cell);
+        const uint8_t* cells = screen_.row_cells(screen_row);
         if (std::memcmp(cells, shown_[size_t(row - 1)].data(), columns * sizeof(Cell)) == 0) continue;
         for (uint8_t column = 1; column <= columns; ++column) {
             const Cell cell{cells[(column - 1) * 2], cells[(column - 1) * 2 + 1]};
@@ -184,7 +184,7 @@ void TerminalPresenter::present() {
     std::fill(cleared_.begin(), cleared_.end(), false);
     const int row = std::clamp(int(cursor_row) - (first_row_ - 1), 1, rows_);
     const int column = std::min<int>(cursor_column, columns_);
-    const bool visible = hardware_cursor_visible();
+    const bool visible = screen_.hardware_cursor_visible();
     if (visible) move_to(row, column);
     if (int(visible) != shown_visible_) {
         out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
@@ -209,7 +209,7 @@ void TerminalPresenter::redraw() {
     scrolls_.clear();
     // A terminal shorter than the screen shows the rows down to the cursor.
     uint8_t cursor_row = 1, cursor_column = 1;
-    hardware_cursor(cursor_row, cursor_column);
+    screen_.hardware_cursor(cursor_row, cursor_column);
     first_row_ = std::max(1, cursor_row - rows_ + 1);
     push_into_history();
     present();

@@ -11,14 +11,15 @@
 
 #include "pc/layout.hpp"
 #include "pc/screen/terminal.hpp"
+#include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
 class TerminalPresenter {
 public:
-    // `start_row`: the terminal's cursor row at start (1-based); rows from
-    // the top to it hold the user's earlier output.
-    TerminalPresenter(terminal::Terminal& terminal, int start_row);
+    // Shows `screen`. `start_row`: the terminal's cursor row at start
+    // (1-based); rows from the top to it hold the user's earlier output.
+    TerminalPresenter(terminal::Terminal& terminal, TextScreen screen, int start_row);
 
     // The screen is about to move rows top+lines..bottom up by `lines`, or
     // has blanked rows top..bottom.
@@ -52,6 +53,7 @@ private:
     bool anything_shown() const;
 
     terminal::Terminal& terminal_;
+    TextScreen screen_;
     int rows_, columns_;                   // the terminal's size
     int first_row_ = 1;                    // the screen row on the terminal's first row
     std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row

@@ -16,50 +16,54 @@ using layout::plain_attribute;
 
 constexpr uint8_t cursor_hidden_bit = 0x20;  // in the start line, as the CRTC reads it
 
-uint8_t bda_byte(uint16_t offset) { return read_byte(layout::bios_data_segment, offset); }
-
 uint16_t cell_offset(uint8_t row, uint8_t column, uint8_t columns) {
     return uint16_t(((row - 1) * columns + (column - 1)) * 2);
 }
 
-// Video memory is plain RAM, never ROM nor watched: rows are moved and
-// blanked in place, a whole row at a time.
-uint8_t* row_cells(uint8_t row, uint8_t columns) {
-    return raw_memory() + linear_address(layout::text_screen_segment, cell_offset(row, 1, columns));
+}  // namespace
+
+uint8_t TextScreen::bda_byte(uint16_t offset) const { return memory_->read_byte(layout::bios_data_segment, offset); }
+
+// Video memory is plain RAM, never ROM: rows are moved and blanked in
+// place, a whole row at a time.
+uint8_t* TextScreen::cells_of_row(uint8_t row, uint8_t columns) {
+    return memory_->raw() + linear_address(layout::text_screen_segment, cell_offset(row, 1, columns));
 }
 
-void blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
-    uint8_t* cells = row_cells(row, columns);
+const uint8_t* TextScreen::row_cells(uint8_t row) const {
+    return memory_->raw() + linear_address(layout::text_screen_segment, cell_offset(row, 1, size().columns));
+}
+
+void TextScreen::blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
+    uint8_t* cells = cells_of_row(row, columns);
     for (int column = 0; column < columns; ++column) {
         cells[column * 2] = ' ';
         cells[column * 2 + 1] = attribute;
     }
 }
 
-void record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
+void TextScreen::record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
     const uint16_t data = layout::bios_data_segment;
-    write_byte(data, bda::video_mode, columns == 40 ? 0x01 : 0x03);
-    write_word(data, bda::columns, columns);
+    memory_->write_byte(data, bda::video_mode, columns == 40 ? 0x01 : 0x03);
+    memory_->write_word(data, bda::columns, columns);
     uint16_t page = uint16_t(columns * rows * 2);
     if (rows == 25) page = columns == 40 ? 0x0800 : 0x1000;
     else page = uint16_t((page + 0xFF) & ~0xFF);
-    write_word(data, bda::page_size, page);
-    write_word(data, bda::page_start, 0);
-    for (uint16_t p = 0; p < 16; ++p) write_byte(data, uint16_t(bda::cursor_positions + p), 0);
-    write_word(data, bda::cursor_end_line, 0x0607);
-    write_byte(data, bda::active_page, 0);
-    write_word(data, bda::crtc_port, 0x03D4);
-    write_byte(data, bda::mode_control, columns == 40 ? 0x28 : 0x29);
-    write_byte(data, bda::rows_minus_one, uint8_t(rows - 1));
-    write_word(data, bda::character_height, 16);
-    write_byte(data, bda::ega_misc, 0x60);
-    write_byte(data, bda::ega_switches, 0x09);
-    write_byte(data, bda::vga_flags, 0x11);
+    memory_->write_word(data, bda::page_size, page);
+    memory_->write_word(data, bda::page_start, 0);
+    for (uint16_t p = 0; p < 16; ++p) memory_->write_byte(data, uint16_t(bda::cursor_positions + p), 0);
+    memory_->write_word(data, bda::cursor_end_line, 0x0607);
+    memory_->write_byte(data, bda::active_page, 0);
+    memory_->write_word(data, bda::crtc_port, 0x03D4);
+    memory_->write_byte(data, bda::mode_control, columns == 40 ? 0x28 : 0x29);
+    memory_->write_byte(data, bda::rows_minus_one, uint8_t(rows - 1));
+    memory_->write_word(data, bda::character_height, 16);
+    memory_->write_byte(data, bda::ega_misc, 0x60);
+    memory_->write_byte(data, bda::ega_switches, 0x09);
+    memory_->write_byte(data, bda::vga_flags, 0x11);
 }
 
-}  // namespace
-
-void lay_text_screen(const ScreenDescription& screen) {
+void TextScreen::lay(const ScreenDescription& screen) {
     const uint8_t columns = uint8_t(screen.columns);
     const uint8_t rows = uint8_t(screen.rows);
     record_mode_in_bios_data(columns, rows);
@@ -69,14 +73,14 @@ void lay_text_screen(const ScreenDescription& screen) {
         cells[at] = ' ';
         cells[at + 1] = plain_attribute;
     }
-    load_bytes(linear_address(layout::text_screen_segment, 0), cells);
+    memory_->load(linear_address(layout::text_screen_segment, 0), cells);
     for (size_t row = 0; row < screen.lines.size() && row < rows; ++row)
         for (size_t column = 0; column < screen.lines[row].size() && column < columns; ++column)
-            row_cells(uint8_t(row + 1), columns)[column * 2] = uint8_t(screen.lines[row][column]);
+            cells_of_row(uint8_t(row + 1), columns)[column * 2] = uint8_t(screen.lines[row][column]);
     set_hardware_cursor(uint8_t(screen.cursor_row), uint8_t(screen.cursor_column));
 }
 
-ScreenSize text_screen_size() {
+ScreenSize TextScreen::size() const {
     ScreenSize size;
     const uint8_t columns = bda_byte(bda::columns);
     size.columns = columns == 40 ? 40 : 80;
@@ -86,55 +90,57 @@ ScreenSize text_screen_size() {
     return size;
 }
 
-void put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
-    const ScreenSize size = text_screen_size();
+void TextScreen::put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
+    const ScreenSize size = this->size();
     if (row < 1 || row > size.rows || column < 1 || column > size.columns) return;
-    uint8_t* cell = row_cells(row, size.columns) + (column - 1) * 2;
+    uint8_t* cell = cells_of_row(row, size.columns) + (column - 1) * 2;
     cell[0] = character;
     cell[1] = attribute;
 }
 
-uint8_t cell_character(uint8_t row, uint8_t column) {
-    return read_byte(layout::text_screen_segment, cell_offset(row, column, text_screen_size().columns));
+uint8_t TextScreen::cell_character(uint8_t row, uint8_t column) const {
+    return memory_->read_byte(layout::text_screen_segment, cell_offset(row, column, size().columns));
 }
 
-uint8_t cell_attribute(uint8_t row, uint8_t column) {
-    return read_byte(layout::text_screen_segment, uint16_t(cell_offset(row, column, text_screen_size().columns) + 1));
+uint8_t TextScreen::cell_attribute(uint8_t row, uint8_t column) const {
+    return memory_->read_byte(layout::text_screen_segment, uint16_t(cell_offset(row, column, size().columns) + 1));
 }
 
-void move_rows_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
-    const ScreenSize size = text_screen_size();
+void TextScreen::move_rows_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
+    const ScreenSize size = this->size();
     bottom = std::min(bottom, size.rows);
     if (top < 1 || top > bottom) return;
-    std::memmove(row_cells(top, size.columns), row_cells(uint8_t(top + 1), size.columns),
+    std::memmove(cells_of_row(top, size.columns), cells_of_row(uint8_t(top + 1), size.columns),
                  size_t(bottom - top) * size.columns * 2);
     blank_row(bottom, size.columns, attribute);
 }
 
-void blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
-    const ScreenSize size = text_screen_size();
+void TextScreen::blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
+    const ScreenSize size = this->size();
     bottom = std::min(bottom, size.rows);
     for (uint8_t row = top; row >= 1 && row <= bottom; ++row) blank_row(row, size.columns, attribute);
 }
 
-void set_hardware_cursor(uint8_t row, uint8_t column) {
-    const ScreenSize size = text_screen_size();
-    write_byte(layout::bios_data_segment, bda::cursor_positions, uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
-    write_byte(layout::bios_data_segment, bda::cursor_positions + 1, uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
+void TextScreen::set_hardware_cursor(uint8_t row, uint8_t column) {
+    const ScreenSize size = this->size();
+    memory_->write_byte(layout::bios_data_segment, bda::cursor_positions,
+                        uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
+    memory_->write_byte(layout::bios_data_segment, bda::cursor_positions + 1,
+                        uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
 }
 
-void hardware_cursor(uint8_t& row, uint8_t& column) {
-    const ScreenSize size = text_screen_size();
+void TextScreen::hardware_cursor(uint8_t& row, uint8_t& column) const {
+    const ScreenSize size = this->size();
     column = uint8_t(std::min<int>(bda_byte(bda::cursor_positions) + 1, size.columns));
     row = uint8_t(std::min<int>(bda_byte(bda::cursor_positions + 1) + 1, size.rows));
 }
 
-void show_hardware_cursor(bool visible) {
+void TextScreen::show_hardware_cursor(bool visible) {
     const uint8_t start = bda_byte(bda::cursor_start_line);
-    write_byte(layout::bios_data_segment, bda::cursor_start_line,
-               visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
+    memory_->write_byte(layout::bios_data_segment, bda::cursor_start_line,
+                        visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
 }
 
-bool hardware_cursor_visible() { return !(bda_byte(bda::cursor_start_line) & cursor_hidden_bit); }
+bool TextScreen::hardware_cursor_visible() const { return !(bda_byte(bda::cursor_start_line) & cursor_hidden_bit); }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/memory.hpp"
 
 namespace pc {
 
@@ -17,28 +18,45 @@ struct ScreenSize {
     uint8_t rows = 25;
 };
 
-// The mode, size, cursor and cells of a screen at power-on.
-void lay_text_screen(const ScreenDescription& screen);
+// The screen as it stands in one machine's memory; a view, cheap to make.
+class TextScreen {
+public:
+    explicit TextScreen(Memory& memory) : memory_(&memory) {}
 
-ScreenSize text_screen_size();
+    // The mode, size, cursor and cells of a screen at power-on.
+    void lay(const ScreenDescription& screen);
 
-// Rows and columns are 1-based.
-uint8_t cell_character(uint8_t row, uint8_t column);
-uint8_t cell_attribute(uint8_t row, uint8_t column);
+    ScreenSize size() const;
 
-// The hardware cursor: page 0's position in the BIOS data area, and its
-// shape there (a start line with bit 5 set hides it, as on a VGA).
-void hardware_cursor(uint8_t& row, uint8_t& column);
-bool hardware_cursor_visible();
+    // Rows and columns are 1-based.
+    uint8_t cell_character(uint8_t row, uint8_t column) const;
+    uint8_t cell_attribute(uint8_t row, uint8_t column) const;
+    // Row `row`'s cells, character then attribute, `size().columns` of them.
+    const uint8_t* row_cells(uint8_t row) const;
 
-// The display's means of change. Cells outside the screen are ignored.
-void put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute);
-// Rows top+1..bottom move up one row, row top's content is lost, row bottom
-// becomes blanks with `attribute`. Rows outside the range do not move.
-void move_rows_up(uint8_t top, uint8_t bottom, uint8_t attribute);
-// Blanks rows top..bottom across the full width.
-void blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute);
-void set_hardware_cursor(uint8_t row, uint8_t column);
-void show_hardware_cursor(bool visible);
+    // The hardware cursor: page 0's position in the BIOS data area, and its
+    // shape there (a start line with bit 5 set hides it, as on a VGA).
+    void hardware_cursor(uint8_t& row, uint8_t& column) const;
+    bool hardware_cursor_visible() const;
+
+    // The display's means of change. Cells outside the screen are ignored.
+    void put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute);
+    // Rows top+1..bottom move up one row, row top's content is lost, row
+    // bottom becomes blanks with `attribute`. Rows outside the range do not
+    // move.
+    void move_rows_up(uint8_t top, uint8_t bottom, uint8_t attribute);
+    // Blanks rows top..bottom across the full width.
+    void blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute);
+    void set_hardware_cursor(uint8_t row, uint8_t column);
+    void show_hardware_cursor(bool visible);
+
+private:
+    uint8_t bda_byte(uint16_t offset) const;
+    uint8_t* cells_of_row(uint8_t row, uint8_t columns);
+    void blank_row(uint8_t row, uint8_t columns, uint8_t attribute);
+    void record_mode_in_bios_data(uint8_t columns, uint8_t rows);
+
+    Memory* memory_;
+};
 
 }  // namespace pc

@@ -47,9 +47,9 @@ void MachineFixture::TearDown() { shut_down(); }
 
 std::string MachineFixture::screen_row(int row) const {
     std::string text;
-    const pc::ScreenSize size = pc::text_screen_size();
+    const pc::ScreenSize size = screen().size();
     for (int column = 1; column <= size.columns; ++column)
-        text.push_back(char(pc::cell_character(uint8_t(row), uint8_t(column))));
+        text.push_back(char(screen().cell_character(uint8_t(row), uint8_t(column))));
     return text;
 }
 

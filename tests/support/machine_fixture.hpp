@@ -13,6 +13,7 @@
 #include "common/door.hpp"
 #include "pc/description/machine_description.hpp"
 #include "pc/machine.hpp"
+#include "pc/screen/text_screen.hpp"
 
 namespace q7test {
 
@@ -37,6 +38,7 @@ protected:
 
     pc::Machine& machine() { return *machine_; }
     pc::Memory& memory() { return machine_->memory(); }
+    pc::TextScreen screen() const { return pc::TextScreen(machine_->memory()); }
     const pc::firmware::VideoRomCosts& rom_costs() { return machine_->firmware().video().rom_costs(); }
 
     // Row `row` of the screen as text (1-based), trailing blanks kept.
