@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -34,12 +37,37 @@ struct AsUser {
     gid_t gid;
 };
 
+// The program as another user can start it: a copy, in a directory of its
+// own that every user may enter, made once per test process. The build
+// tree may sit where only its owner can reach it (a clone under /root).
+inline const std::string& atrset_for_other_users() {
+    static const std::string copy = [] {
+        const std::string directory = make_temp_directory();
+        const std::string path = directory + "/atrset";
+        std::filesystem::copy_file(std::string(Q7_BIN_DIR) + "/atrset", path);
+        if (chmod(directory.c_str(), 0755) != 0 || chmod(path.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot open " + path + " to other users");
+        return path;
+    }();
+    return copy;
+}
+
+// In a child that has become another user: says on `output` which file
+// that user cannot reach, and why, instead of a bare failed start.
+inline bool reachable_by_user(const char* path, int mode, int output) {
+    if (access(path, mode) == 0) return true;
+    const std::string why = "test: uid " + std::to_string(getuid()) + " cannot reach " + path + ": " +
+                            std::strerror(errno) + "\n";
+    [[maybe_unused]] const ssize_t written = write(output, why.data(), why.size());
+    return false;
+}
+
 // Starts ATRSET with `arguments`; with `user`, under that user and group
-// (the caller is the superuser). Its standard output goes to `output`, or
-// with -1 to the null device.
+// (the caller is the superuser) from a copy that user can reach. Its
+// standard output goes to `output`, or with -1 to the null device.
 inline pid_t start_atrset(const std::vector<std::string>& arguments, const std::string& description,
                           std::optional<AsUser> user = std::nullopt, int output = -1) {
-    const std::string executable = std::string(Q7_BIN_DIR) + "/atrset";
+    const std::string executable = user ? atrset_for_other_users() : std::string(Q7_BIN_DIR) + "/atrset";
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
@@ -48,6 +76,8 @@ inline pid_t start_atrset(const std::vector<std::string>& arguments, const std::
         dup2(output >= 0 ? output : null, 1);
         dup2(null, 2);
         if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) _exit(126);
+        if (user && !(reachable_by_user(executable.c_str(), X_OK, 1) && reachable_by_user(description.c_str(), R_OK, 1)))
+            _exit(126);
         setenv("Q7_MACHINE", description.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
