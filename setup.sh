@@ -2,35 +2,56 @@
 # Installs what is missing from Debian's packages, then configures and
 # builds into build/, quietly (the build's log is build/setup.log). Safe to
 # run again; with everything installed it needs no root.
-#   ./setup.sh                  the four programs, into build/bin
-#   ./setup.sh --tests          also the test suite and the benchmarks
-#   ./setup.sh --with-fuzzers   also what tests/fuzz needs (implies --tests)
 set -eu
 cd "$(dirname "$0")"
 
+usage() {
+    cat <<'EOF_USAGE'
+usage: ./setup.sh [--tests] [--with-fuzzers] [--package]
+
+Installs the Debian packages the build needs (as root, or through sudo)
+and builds the four programs into build/bin/.
+
+  --tests          also the test suite and the benchmarks, and what they need
+  --with-fuzzers   also what tests/fuzz needs (clang and libFuzzer); implies --tests
+  --package        also the Debian package, build/q7-utilities_VERSION_ARCH.deb
+  --help           this text
+EOF_USAGE
+}
+
 tests=no
 fuzzers=no
+package=no
 for option in "$@"; do
     case "$option" in
         --tests) tests=yes ;;
         --with-fuzzers) tests=yes fuzzers=yes ;;
-        *) echo "setup: unknown option $option (use --tests or --with-fuzzers)" >&2; exit 2 ;;
+        --package) package=yes ;;
+        --help|-h) usage; exit 0 ;;
+        *) echo "setup: unknown option $option (./setup.sh --help lists the options)" >&2; exit 2 ;;
     esac
 done
 
-# The programs: the build, JSON, terminfo, the x86 emulator and the
-# firmware images the built-in PC runs.
+# The programs: the build, JSON, terminfo's header, the x86 emulator and
+# the firmware images the built-in PC runs.
 packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev seabios"
-# The tests and benchmarks; dpkg-dev and file build the Debian package,
-# samba and smbclient are the real server ATRSET is tried against, ntfs-3g
-# the real NTFS file system.
+# The tests and benchmarks: the test framework, a terminal emulator and
+# tmux for the terminal tests, a second video BIOS, the attribute tools,
+# samba and smbclient as the real server ATRSET is tried against, ntfs-3g
+# the real NTFS file system, man-db and mandoc for the manual pages, and
+# what the package check needs.
 if [ "$tests" = yes ]; then
-    packages="$packages libgtest-dev libvterm-dev vgabios attr e2fsprogs samba smbclient \
-ntfs-3g mandoc dpkg-dev file tmux"
+    packages="$packages libgtest-dev libvterm-dev tmux vgabios attr e2fsprogs samba smbclient \
+ntfs-3g man-db mandoc dpkg-dev file lintian"
 fi
 # The fuzzers need clang with its libFuzzer runtime.
 if [ "$fuzzers" = yes ]; then
     packages="$packages clang libclang-rt-14-dev"
+fi
+# The package: dpkg-shlibdeps finds its dependencies, file tells it which
+# files are programs.
+if [ "$package" = yes ]; then
+    packages="$packages dpkg-dev file"
 fi
 
 missing=""
@@ -45,7 +66,7 @@ if [ -n "$missing" ]; then
     else
         echo "setup: these Debian packages are missing:$missing" >&2
         echo "setup: as root, run:  apt-get update && apt-get install$missing" >&2
-        echo "setup: then run $0 $* again (it needs no root once they are installed)" >&2
+        echo "setup: then run $(echo "$0" "$@") again (it needs no root once they are installed)" >&2
         exit 1
     fi
     echo "setup: installing$missing"
@@ -81,14 +102,17 @@ if [ -n "$missing" ]; then
     fi
 fi
 
+# A tree set up once with the tests keeps them configured.
 if [ "$tests" = yes ]; then
+    configure="-DQ7_TESTS=ON"
     targets="all"
 else
-    targets="hexpeek atrset adaptid rtcday"
+    configure=""
+    targets="programs"
 fi
 mkdir -p build
 log=build/setup.log
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $configure &&
        cmake --build build -j"$(nproc)" --target $targets; } >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "setup: the build failed; the whole log is $log" >&2
@@ -97,5 +121,15 @@ fi
 if [ "$tests" = yes ]; then
     echo "setup: built the programs, the tests and the benchmarks in build/"
 else
-    echo "setup: built hexpeek, atrset, adaptid and rtcday in build/bin/"
+    echo "setup: built the programs in build/bin/"
+fi
+
+# The package holds what `programs` built; cpack builds nothing itself.
+if [ "$package" = yes ]; then
+    if ! (cd build && cpack -G DEB) >>"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        echo "setup: the package failed; the whole log is $log" >&2
+        exit 1
+    fi
+    echo "setup: packed $(ls -t build/q7-utilities_*.deb | head -1)"
 fi

@@ -1,20 +1,22 @@
 #!/bin/sh
 # Checks an installed copy of the programs, as a user would meet it:
-#   tests/install/check_installed.sh PREFIX
+#   tests/install/check_installed.sh PREFIX PROGRAM...
 # PREFIX holds bin/, share/man/ and share/doc/q7-utilities/ (a prefix of
-# `cmake --install`, or usr/ of an unpacked Debian package). Each program
-# must start with no library but the system's, run outside the build tree
-# with a clean environment, and print its lines with CR LF into a file;
-# every manual page must render. Prints one line per failure, exits 1 if
-# any.
+# `cmake --install`, or usr/ of an unpacked Debian package); the PROGRAMs
+# are those the build installs. Each program must start with no library
+# but the system's, run outside the build tree with a clean environment,
+# and print its lines with CR LF into a file; every manual page must
+# render. Prints one line per failure, exits 1 if any.
 set -u
 prefix=$(cd "$1" && pwd)
+shift
+programs="$*"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ -n "$programs" ] || fail "no programs named"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-programs="hexpeek atrset adaptid rtcday"
 
 # Self-contained: no run path, and every library it needs from the system.
 for program in $programs; do
@@ -75,25 +77,33 @@ machine=$work/bad.json expect_run "rtcday over a bad description" 2 "" rtcday
 [ -s "$work/out" ] && fail "bad description: something on standard output"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "bad description: not one line on standard error: $(cat "$work/err")"
 
-# Manual pages: each renders, names itself for whatis, and is lint-clean
-# where mandoc is installed.
-for page in man1/hexpeek.1 man1/atrset.1 man1/adaptid.1 man1/rtcday.1 man5/q7-machine.5; do
+# Manual pages, compressed: each renders with man, names itself for
+# whatis, and is lint-clean.
+pages=""
+for program in $programs; do pages="$pages man1/$program.1.gz"; done
+for page in $pages man5/q7-machine.5.gz; do
     file="$prefix/share/man/$page"
     [ -f "$file" ] || { fail "$page missing"; continue; }
     MANWIDTH=80 man -l "$file" >"$work/page" 2>"$work/page.err" || fail "$page does not render: $(cat "$work/page.err")"
     [ -s "$work/page.err" ] && fail "$page: $(cat "$work/page.err")"
     grep -q "^EXIT STATUS\|^DIAGNOSTICS" "$work/page" || fail "$page: no EXIT STATUS or DIAGNOSTICS section"
-    if command -v lexgrog >/dev/null; then
-        lexgrog "$file" >/dev/null || fail "$page: no whatis line"
-    fi
-    if command -v mandoc >/dev/null; then
-        mandoc -Tlint -Wwarning "$file" >"$work/lint" 2>&1 || fail "$page: $(cat "$work/lint")"
-    fi
+    lexgrog "$file" >/dev/null || fail "$page: no whatis line"
+    mandoc -Tlint -Wwarning "$file" >"$work/lint" 2>&1 || fail "$page: $(cat "$work/lint")"
 done
 
-for document in README.md docs/machine-description.md docs/hexpeek.md docs/atrset.md docs/adaptid.md; do
-    [ -f "$prefix/share/doc/q7-utilities/$document" ] || fail "share/doc/q7-utilities/$document missing"
+doc="$prefix/share/doc/q7-utilities"
+for document in README.md copyright; do
+    [ -f "$doc/$document" ] || fail "share/doc/q7-utilities/$document missing"
 done
+# Every document the README links to is installed beside it.
+for document in $(grep -o '](docs/[^)]*\.md)' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+    [ -f "$doc/$document" ] || fail "share/doc/q7-utilities/$document, which the README links to, is missing"
+done
+# The installed README speaks of the installed programs, not of the
+# source tree's setup and build directory.
+if grep -n "setup\.sh\|build/bin" "$doc/README.md" >"$work/readme" 2>&1; then
+    fail "the installed README speaks of the source tree: $(cat "$work/readme")"
+fi
 
 [ "$failures" -eq 0 ] && echo "installed programs, manual pages and documents in $prefix: all checks passed"
 [ "$failures" -eq 0 ]

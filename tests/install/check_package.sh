@@ -1,14 +1,29 @@
 #!/bin/sh
-# Builds the Debian package in a build directory and checks it without
-# installing it: its dependencies, then an unpacked copy through
-# check_installed.sh.
-#   tests/install/check_package.sh BUILD_DIR
+# Builds the Debian package in a build directory whose programs are built,
+# and checks it without installing it: Debian's rules (lintian: no error,
+# warning, information or pedantic note that the package does not
+# override with its reason), its dependencies, then an unpacked copy
+# through check_installed.sh.
+#   tests/install/check_package.sh BUILD_DIR PROGRAM...
 set -eu
 build=$(cd "$1" && pwd)
+shift
 here=$(cd "$(dirname "$0")" && pwd)
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
 package=$(ls -t "$build"/q7-utilities_*.deb | head -1)
 echo "package: $package"
+
+# lintian warns on stderr that it runs as root; anything else it says is
+# a finding.
+status=0
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" >"$build/lintian.log" 2>&1 ||
+    status=$?
+if [ "$status" -ne 0 ] || grep -qv '^running with root privileges is not recommended!$' "$build/lintian.log"; then
+    echo "FAIL: lintian (exit status $status):"
+    cat "$build/lintian.log"
+    exit 1
+fi
+
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
 for needed in libc6 libtinfo6 libx86emu3; do
@@ -20,4 +35,11 @@ done
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"
-"$here/check_installed.sh" "$unpacked/usr"
+# Stripped of symbols and of the compilers' notes.
+for program in "$@"; do
+    if readelf -S "$unpacked/usr/bin/$program" | grep -Eq ' \.(symtab|comment|note) '; then
+        echo "FAIL: $program is not stripped: $(readelf -S "$unpacked/usr/bin/$program" | grep -E ' \.(symtab|comment|note) ')"
+        exit 1
+    fi
+done
+"$here/check_installed.sh" "$unpacked/usr" "$@"
