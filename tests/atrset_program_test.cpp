@@ -8,6 +8,7 @@
 
 #include "support/dos_files.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using namespace q7test;
 
@@ -256,7 +257,7 @@ TEST_F(Atrset, FailedChangeStopsTheListing) {
 
 TEST_F(Atrset, ImmutableFileCannotBeChanged) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) make_file(at(name), 1);
-    if (!set_immutable(at("b.txt"), true)) GTEST_SKIP() << immutable_refused_reason();
+    if (!set_immutable(at("b.txt"), true)) Q7_SKIP_FOR_WANT_OF(q7test::Want::InstalledAsRoot) << immutable_refused_reason();
     immutable.push_back(at("b.txt"));
     const ProgramRun result = run({"*.txt", "/R+"});
     EXPECT_EQ(result.output,

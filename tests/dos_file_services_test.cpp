@@ -21,6 +21,7 @@
 #include "support/dos_files.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using pc::CpuRegisters;
 using pc::dos::DosResult;
@@ -95,7 +96,7 @@ protected:
     // and return when IsSkipped().
     void make_immutable(const std::string& path) {
         if (!set_immutable(path, true))
-            GTEST_SKIP() << "cannot set the immutable flag: needs the superuser and a filesystem that keeps it";
+            Q7_SKIP_FOR_WANT_OF(q7test::Want::InstalledAsRoot) << "cannot set the immutable flag: needs the superuser and a filesystem that keeps it";
         immutable.push_back(path);
     }
 

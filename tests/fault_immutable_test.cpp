@@ -11,6 +11,7 @@
 #include "support/dos_files.hpp"
 #include "support/file_states.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using namespace q7test;
 
@@ -68,7 +69,7 @@ TEST_F(FaultImmutable, FilesBeforeChangeTheFailingOneAndThoseAfterStayAsTheyWere
         set_dosattrib(at("c.txt"), samba_v4("0x20", 0x20 | (start_mode == 0444 ? 1 : 0)));
         set_dosattrib(at("d.txt"), samba_v4("", 0x20 | (start_mode == 0444 ? 1 : 0)));
         set_dosattrib(at("e.txt"), std::string("0x20\0", 5));
-        if (!set_immutable(at("c.txt"), true)) GTEST_SKIP() << immutable_refused_reason();
+        if (!set_immutable(at("c.txt"), true)) Q7_SKIP_FOR_WANT_OF(q7test::Want::InstalledAsRoot) << immutable_refused_reason();
         immutable.push_back(at("c.txt"));
         const FileState c_before = state_of(at("c.txt")), d_before = state_of(at("d.txt")),
                         e_before = state_of(at("e.txt"));

@@ -18,6 +18,7 @@
 #include "support/dos_files.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using pc::CpuRegisters;
 using namespace q7test;
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         DosDrive::SetUp();
         if (mount("q7ramfs", root.c_str(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-            GTEST_SKIP() << "cannot mount a ramfs here (" << std::strerror(errno)
+            Q7_SKIP_FOR_WANT_OF(q7test::Want::InstalledAsRoot) << "cannot mount a ramfs here (" << std::strerror(errno)
                          << "): needs root and a kernel with ramfs";
         mounted = true;
         make_file(at("probe"));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using namespace q7test;
 
@@ -35,6 +36,9 @@ struct Trap {
     // and returns the reason the run must give; empty to skip, the reason
     // in `skip`.
     std::function<std::string(const std::string& directory, std::string& path, std::string& skip)> lay;
+    // Its skip is for want of what the superuser sets up (a mount), not
+    // by design.
+    bool set_up_by_root = false;
 };
 
 void PrintTo(const Trap& trap, std::ostream* out) { *out << trap.name; }
@@ -120,7 +124,8 @@ const Trap traps[] = {
          }
          close(filler);
          return std::string("cannot be written: No space left on device");
-     }},
+     },
+     true},
 };
 
 }  // namespace
@@ -130,6 +135,7 @@ TEST_P(SnapshotTraps, RefusedWithOneLineAndNothingTouched) {
     const std::string directory = make_temp_directory();
     std::string path, skip;
     const std::string reason = trap.lay(directory, path, skip);
+    if (reason.empty() && trap.set_up_by_root) Q7_SKIP_FOR_WANT_OF(q7test::Want::InstalledAsRoot) << skip;
     if (reason.empty()) GTEST_SKIP() << skip;
     struct stat before{};
     lstat(path.c_str(), &before);

@@ -11,6 +11,7 @@
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "support/file_states.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string rom_that_calls_dos() {
 // The video ROM starts before DOS exists, as on a PC: its DOS call reaches
 // the firmware's IRET and the file stays as it was.
 TEST(GuestCode, VideoRomStartCannotReachDos) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const std::string directory = q7test::make_temp_directory();
     const std::string drive = directory + "/c";
     ASSERT_EQ(q7test::run_shell("mkdir " + q7test::shell_quoted(drive)).exit_code, 0);

@@ -12,6 +12,7 @@
 
 #include "hexpeek/screens.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using q7test::crlf_lines;
 using q7test::run_program;
@@ -211,7 +212,7 @@ TEST(Hexpeek, DumpsOfTheBuiltInPc) {
     const auto rows = run_program("hexpeek", {"&H40:&H84"});
     EXPECT_EQ(dump_of(rows)[0].substr(0, 3), "18 ");  // 25 rows less one
 
-    if (q7test::read_file("/usr/share/seabios/bios.bin").empty()) GTEST_SKIP() << "no system ROM image";
+    if (q7test::read_file("/usr/share/seabios/bios.bin").empty()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no system ROM image";
     const auto reset = run_program("hexpeek", {"&HF000:&HFFF0"});
     // The far jump of the reset vector, then the firmware's date as text.
     const std::string first = dump_of(reset)[0];

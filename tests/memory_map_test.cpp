@@ -15,6 +15,7 @@
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(MemoryMap, TimerTicksFollowTheHostClock) {
 TEST_F(MemoryMap, InstalledRomImages) {
     const std::string video = file_bytes(pc::firmware::default_video_rom_path);
     const std::string system = file_bytes(pc::firmware::system_rom_path);
-    if (video.empty() || system.size() < 0x20000) GTEST_SKIP() << "firmware images not installed";
+    if (video.empty() || system.size() < 0x20000) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "firmware images not installed";
     build();
     EXPECT_EQ(read_byte(0xC000, 0), 0x55);
     EXPECT_EQ(read_byte(0xC000, 1), 0xAA);

@@ -14,6 +14,7 @@
 #include "support/dos_files.hpp"
 #include "support/ntfs_volume.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using namespace q7test;
 
@@ -28,7 +29,9 @@ class NtfsInterop : public ::testing::Test {
 protected:
     void SetUp() override {
         umask(022);
-        if (!ntfs.failure().empty()) GTEST_SKIP() << "no NTFS volume to try: " << ntfs.failure();
+        if (ntfs.no_fuse_here()) GTEST_SKIP() << "no NTFS volume to try: " << ntfs.failure();
+        if (!ntfs.failure().empty())
+            Q7_SKIP_FOR_WANT_OF(q7test::Want::InstalledAsRoot) << "no NTFS volume to try: " << ntfs.failure();
     }
 
     std::string at(const std::string& name) const { return ntfs.root() + "/" + name; }

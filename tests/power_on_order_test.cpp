@@ -13,6 +13,7 @@
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 namespace {
 
@@ -62,7 +63,7 @@ class DescribedMemory : public testing::TestWithParam<DescribedCase> {};
 
 TEST_P(DescribedMemory, WinsOverTheFirmware) {
     const DescribedCase& c = GetParam();
-    if (c.video.empty() && !rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
+    if (c.video.empty() && !rom_runs()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << pc::firmware::default_video_rom_path;
     std::string description = R"({"memory": [)" + c.memory + "]";
     if (!c.video.empty()) description += R"(, "video": )" + c.video;
     description += "}";
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DescribedMemory, testing::ValuesIn(described_cas
 // Before any call, a dump shows what a booted PC shows: vector 10h in the
 // video ROM and the display combination index it set.
 TEST(PowerOnOrder, DumpBeforeAnyCallShowsTheRomsStart) {
-    if (!rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
+    if (!rom_runs()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << pc::firmware::default_video_rom_path;
     const auto vectors = q7test::run_program("hexpeek", {"0:&H40"});
     EXPECT_NE(vectors.output.find(" 00 C0 "), std::string::npos) << vectors.output;  // segment C000h
     const auto bios_data = q7test::run_program("hexpeek", {"&H40:&H80"});
@@ -89,7 +90,7 @@ TEST(PowerOnOrder, DumpBeforeAnyCallShowsTheRomsStart) {
 // DOS's vector pointed at a bare IRET: no service answers, nothing is
 // printed, and the program still ends, with its own exit code.
 TEST(PowerOnOrder, ProgramEndsWhenDosVectorLeadsNowhere) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const std::string description =
         R"({"memory": [{"at": "0000:0084", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "CF"}]})";
     for (const char* program : {"rtcday", "adaptid"}) {
@@ -105,7 +106,7 @@ class PoweredOn : public q7test::MachineFixture {};
 // first statement, whatever is looked at first; what was laid after it in
 // a PC's order stays.
 TEST_F(PoweredOn, RomHasStartedBeforeTheProgramAndWhatWasLaidStays) {
-    if (!rom_runs()) GTEST_SKIP() << "no emulator or no " << pc::firmware::default_video_rom_path;
+    if (!rom_runs()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << pc::firmware::default_video_rom_path;
     boot(R"({"memory": [{"at": "0040:0089", "bytes": "77"}]})");
     EXPECT_TRUE(rom_costs().powered_on);
     EXPECT_EQ(memory().raw()[0x48A], 0x08);  // the display combination index it set

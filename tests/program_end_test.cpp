@@ -14,6 +14,7 @@
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 namespace {
 
@@ -53,7 +54,7 @@ class ProgramEnd : public q7test::MachineFixture, public testing::WithParamInter
 TEST_P(ProgramEnd, UnwindsWithTheExitCode) {
     const EndCase& c = GetParam();
     if (c.steps == end_from_guest_code && !pc::firmware::guest_emulator_built())
-        GTEST_SKIP() << "built without the emulator";
+        Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     boot(R"({"console": {"output": "redirected"}, "memory": [)" + c.memory + "]}");
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_steps(c.steps), c.exit_code);

@@ -18,6 +18,7 @@
 #include "support/run_program.hpp"
 #include "support/samba_records.hpp"
 #include "support/samba_server.hpp"
+#include "support/required.hpp"
 
 using namespace q7test;
 
@@ -43,7 +44,7 @@ class SambaInterop : public ::testing::Test {
 protected:
     void SetUp() override {
         umask(022);
-        if (!samba.failure().empty()) GTEST_SKIP() << "no Samba server to compare with: " << samba.failure();
+        if (!samba.failure().empty()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no Samba server to compare with: " << samba.failure();
     }
 
     std::string at(const std::string& name) const { return samba.share() + "/" + name; }

@@ -11,6 +11,7 @@
 
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/required.hpp"
 
 using q7test::PtyTerminal;
 
@@ -67,7 +68,7 @@ Seen run(const char* steps, const char* terminal_type, const char* description) 
 TEST_P(ScreenWriters, RomAndConsoleLeaveTheTerminalTheSame) {
     const SameChange& c = GetParam();
     if (!pc::firmware::guest_emulator_built() || !std::filesystem::exists(built_in_video_rom))
-        GTEST_SKIP() << "no emulator or no " << built_in_video_rom;
+        Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << built_in_video_rom;
     const Seen native = run(c.native_steps, c.terminal_type, "");
     const Seen rom = run(c.rom_steps, c.terminal_type, c.description);
     EXPECT_EQ(rom.rows, native.rows);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/tmux_session.hpp"
+#include "support/required.hpp"
 
 using q7test::TmuxSession;
 
@@ -20,7 +21,7 @@ size_t count_of(const std::string& text, const std::string& part) {
 }
 
 #define SKIP_WITHOUT_TMUX() \
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"
+    if (!TmuxSession::available()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "tmux is not installed"
 
 }  // namespace
 

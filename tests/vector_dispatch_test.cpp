@@ -13,6 +13,7 @@
 #include "pc/memory.hpp"
 #include "support/ends_within.hpp"
 #include "support/machine_fixture.hpp"
+#include "support/required.hpp"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
 };
 
 TEST_P(VectorDispatch, VectorSetThroughDosIsObeyed) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const DispatchCase& c = GetParam();
     boot(R"({"clock": {"date": "2024-12-31"}})");
     const pc::CpuRegisters old = dos(uint16_t(0x3500 | c.vector));
@@ -110,7 +111,7 @@ TEST_F(StubDispatch, VectorPointedAtAnotherStubRunsThatService) {
 
 // A handler that never returns is stopped; the caller's registers stay.
 TEST_F(StubDispatch, HandlerThatHangsLeavesTheRegisters) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     boot();
     const std::vector<uint8_t> loop = {0xEB, 0xFE};  // jmp $
     memory().load(pc::linear_address(code_segment, 0), loop);

@@ -23,6 +23,7 @@
 #include "support/ends_within.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using q7test::run_program;
 
@@ -138,7 +139,7 @@ class CraftedRoms : public q7test::MachineFixture, public ::testing::WithParamIn
 
 // In the test's own process: a host fault would end the whole suite here.
 TEST_P(CraftedRoms, EndWithAReport) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const CraftedRom& rom = GetParam();
     const std::string path = rom_file(rom.code, rom.data);
     ::testing::internal::CaptureStderr();
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Roms, CraftedRoms, ::testing::ValuesIn(crafted_roms),
 // until the bound stops them with a report, instead of until the host's
 // stack runs out.
 TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const std::string path = rom_file(
         {0x31, 0xC0, 0x8E, 0xD8,                      // xor ax,ax; mov ds,ax
          0xA1, 0x40, 0x00, 0x2E, 0xA3, 0x80, 0x00,    // mov ax,[40h]; mov [cs:80h],ax: the old vector
@@ -202,7 +203,7 @@ TEST_F(CraftedRomCalls, HandlerChainingBackToTheFirmwareIsStopped) {
 // The image shrinks and grows again while runs read it, raced by another
 // process for real: every run ends by itself, none by a signal.
 TEST(VideoRomFile, ShrinkingWhileReadKillsNoRun) {
-    if (!std::filesystem::exists(stdvga_image)) GTEST_SKIP() << "no " << stdvga_image;
+    if (!std::filesystem::exists(stdvga_image)) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no " << stdvga_image;
     const std::string image = q7test::read_file(stdvga_image);
     const std::string path = q7test::make_temp_directory() + "/rom.bin";
     q7test::write_file(path, image);

@@ -20,6 +20,7 @@
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::string first_difference(const Machine& a, const Machine& b) {
 class VideoRomSnapshot : public q7test::MachineFixture {
 protected:
     void SetUp() override {
-        if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+        if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     }
 
     // A machine with `image`, `columns` and the output `output` ("console"
@@ -106,8 +107,8 @@ class SnapshotAgainstEmulation : public VideoRomSnapshot, public ::testing::With
 
 TEST_P(SnapshotAgainstEmulation, SameMachineByteForByte) {
     const Case& c = GetParam();
-    if (!std::filesystem::exists(c.image.path)) GTEST_SKIP() << "no " << c.image.path;
-    if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
+    if (!std::filesystem::exists(c.image.path)) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no " << c.image.path;
+    if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without snapshots";
 
     Machine emulated_later, replayed_later;
     std::string emulated_report, replayed_report;
@@ -154,8 +155,8 @@ class ChangedInput : public VideoRomSnapshot, public ::testing::WithParamInterfa
 
 TEST_P(ChangedInput, FallsBackToEmulation) {
     const Change& change = GetParam();
-    if (!std::filesystem::exists(images[0].path)) GTEST_SKIP() << "no " << images[0].path;
-    if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) GTEST_SKIP() << "built without snapshots";
+    if (!std::filesystem::exists(images[0].path)) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no " << images[0].path;
+    if (pc::firmware::built_in_video_rom_snapshots().calls.empty()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without snapshots";
     // The image's last byte, its checksum, which the initialisation reads
     // as it sums the image up.
     std::string bytes = q7test::read_file(images[0].path);

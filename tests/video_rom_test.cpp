@@ -18,6 +18,7 @@
 #include "support/ends_within.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/required.hpp"
 
 using q7test::crlf_lines;
 using q7test::run_program;
@@ -106,7 +107,8 @@ TEST_F(VideoRom, PowersOnAtBootAndKeepsTheScreen) {
         boot(R"({"video": {"vbe": {}}, )" + laid + "}");
         const std::vector<uint8_t> modelled = screen_memory();
         boot("{" + laid + "}");
-        if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+        if (!can_run(stdvga_image) || !rom_mapped())
+            Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << stdvga_image;
         const auto& costs = rom_costs();
         EXPECT_TRUE(costs.powered_on);
         EXPECT_FALSE(costs.failed);
@@ -132,7 +134,7 @@ TEST_F(VideoRom, PowersOnAtBootAndKeepsTheScreen) {
 
 TEST_F(VideoRom, ReadOnlyAgainAfterItsInitialisation) {
     boot();
-    if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+    if (!can_run(stdvga_image) || !rom_mapped()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << stdvga_image;
     EXPECT_FALSE(rom_costs().failed);
     memory().write_byte(0xC000, 0, 0x00);
     EXPECT_EQ(memory().read_byte(0xC000, 0), 0x55);
@@ -145,7 +147,7 @@ TEST_F(VideoRom, MemoryManagerOfferIsWithdrawnAfterInitialisation) {
     boot(R"({"video": {"vbe": {}}})");
     const std::vector<uint8_t> before(memory().raw() + 0xF0000, memory().raw() + 0xF0020);
     boot();
-    if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+    if (!can_run(stdvga_image) || !rom_mapped()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << stdvga_image;
     ASSERT_TRUE(rom_costs().powered_on);
     EXPECT_FALSE(rom_costs().failed);
     const std::vector<uint8_t> after(memory().raw() + 0xF0000, memory().raw() + 0xF0020);
@@ -161,7 +163,7 @@ TEST(VideoRomRuns, ImagesAnswerThroughTheGateway) {
         {vgabios_image, rom_description(vgabios_image), "2", "0"},
     };
     for (const auto& c : cases)
-        if (!can_run(c.image)) GTEST_SKIP() << "no emulator or no " << c.image;
+        if (!can_run(c.image)) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << c.image;
     for (const auto& c : cases) {
         const auto run = run_program("adaptid", {}, {c.description});
         EXPECT_EQ(run.exit_code, 0) << c.image;
@@ -171,7 +173,7 @@ TEST(VideoRomRuns, ImagesAnswerThroughTheGateway) {
 }
 
 TEST(VideoRomRuns, DumpOfTheRomShowsItsSignature) {
-    if (!can_run(stdvga_image)) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+    if (!can_run(stdvga_image)) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << stdvga_image;
     const auto run = run_program("hexpeek", {"&HC000:0"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.output.find("\r\n55 AA "), std::string::npos) << run.output;
@@ -179,7 +181,7 @@ TEST(VideoRomRuns, DumpOfTheRomShowsItsSignature) {
 }
 
 TEST(VideoRomRuns, RomsThatFail) {
-    if (!pc::firmware::guest_emulator_built()) GTEST_SKIP() << "built without the emulator";
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const std::string garbage = rom_file({'h', 'e', 'l', 'l', 'o'});
     const std::string loops = rom_file({0x55, 0xAA, 0x01, 0xEB, 0xFE});  // jmp $ at its entry
     const std::string divides = rom_file({0x55, 0xAA, 0x01, 0x31, 0xC0, 0xF7, 0xF0});  // xor ax,ax; div ax
@@ -210,7 +212,7 @@ TEST(VideoRomRuns, RomsThatFail) {
 }
 
 TEST(VideoRomRuns, ScreenAsWithTheModelledFirmware) {
-    if (!can_run(stdvga_image)) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+    if (!can_run(stdvga_image)) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << stdvga_image;
     for (int columns : {80, 40}) {
         std::string screens[2];
         for (int model = 0; model < 2; ++model) {
@@ -232,7 +234,7 @@ TEST(VideoRomRuns, ScreenAsWithTheModelledFirmware) {
 
 TEST_F(VideoRom, WhatTheRomWritesIsWhatTheScreenShows) {
     boot(R"({"screen": {"cursor": [5, 10]}})");
-    if (!can_run(stdvga_image) || !rom_mapped()) GTEST_SKIP() << "no emulator or no " << stdvga_image;
+    if (!can_run(stdvga_image) || !rom_mapped()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no " << stdvga_image;
     pc::CpuRegisters teletype;
     teletype.ax = 0x0E00 | 'Q';  // write a character and advance the cursor
     machine().interrupts().raise(0x10, teletype);

@@ -52,6 +52,7 @@ NtfsVolume::NtfsVolume(const std::string& options) {
     const int fuse = open("/dev/fuse", O_RDWR);
     if (fuse < 0) {
         why_not = "no usable /dev/fuse here (a container or chroot without it): ntfs-3g cannot mount";
+        without_fuse = true;
         return;
     }
     close(fuse);

@@ -18,6 +18,9 @@ public:
     NtfsVolume& operator=(const NtfsVolume&) = delete;
 
     const std::string& failure() const { return why_not; }
+    // The failure is that the machine has no /dev/fuse, which no
+    // installation gives (a container or chroot without it).
+    bool no_fuse_here() const { return without_fuse; }
     // The mounted volume's root directory.
     const std::string& root() const { return mount_point; }
 
@@ -33,6 +36,7 @@ private:
     std::string image, mount_point, log;
     pid_t daemon = -1;
     std::string why_not;
+    bool without_fuse = false;
 };
 
 // The NTFS attribute word of a file as getfattr reads it from
