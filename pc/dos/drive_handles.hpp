@@ -31,4 +31,16 @@ int open_in_drive(const Drive& drive, const std::string& relative, int flags);
 std::string handle_path(int fd);
 std::string handle_path(int fd, const std::string& name);
 
+// Opens the object behind a handle again, with other flags, through
+// /proc/self/fd opened once: one component to look up per call instead
+// of a path through /proc.
+class HandleReopener {
+public:
+    HandleReopener();
+    int reopen(int fd, int flags) const;  // -1 with errno set
+
+private:
+    UniqueFd own_handles_;
+};
+
 }  // namespace pc::dos

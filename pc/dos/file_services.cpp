@@ -138,7 +138,8 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
     const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
-    Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, caller_);
+    Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, caller_,
+                               reopener_);
     if (taking.error) return DosResult::failure(taking.error);
     // The bits the caller changes: against what a search showed it, or
     // the file as it is. Another run may have changed the file since; its

@@ -58,6 +58,7 @@ private:
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
     mode_t creation_mask_ = 022;
     Caller caller_;  // the user and groups the run acts for
+    HandleReopener reopener_;
 };
 
 }  // namespace pc::dos

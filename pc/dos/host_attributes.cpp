@@ -28,7 +28,7 @@ constexpr uint8_t never_shown = attribute::volume_label | attribute::directory |
 // How a checked handle is opened again for a change: for reading only, so
 // that it can be locked and its record read and written; never becoming a
 // terminal's controller.
-constexpr int reopen_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int reopen_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 // What a look asks of an entry's inode.
 constexpr unsigned statx_mask = STATX_BASIC_STATS | STATX_BTIME;
@@ -255,7 +255,7 @@ int HeldFile::remove_value() const { return fremovexattr(handle.get(), record_na
 int HeldFile::set_mode(mode_t mode) const { return fchmod(handle.get(), mode) == 0 ? 0 : errno; }
 
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
-                  const HostFile* shown, const Caller& caller) {
+                  const HostFile* shown, const Caller& caller, const HandleReopener& reopener) {
     Taking taking;
     HeldFile& file = taking.file;
     const auto refuse = [&](uint16_t code) {
@@ -283,7 +283,7 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     if (!shown_to_dos(info.stx_mode) || (shown && !same_file(*shown, info))) return refuse(error_code::access_denied);
 
     // 3. Opened by reopening the checked handle: the very object checked.
-    file.handle = UniqueFd(open(handle_path(path.get()).c_str(), reopen_flags));
+    file.handle = UniqueFd(reopener.reopen(path.get(), reopen_flags));
     file.by_superuser = caller.user == 0;
     // Only its owner (or the superuser) may change a file's attributes,
     // and only one who may read it can read its record: nobody else takes

@@ -110,7 +110,7 @@ struct Taking {
     HeldFile file;
 };
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
-                  const HostFile* shown, const Caller& caller);
+                  const HostFile* shown, const Caller& caller, const HandleReopener& reopener);
 
 // Gives the held file the DOS attributes `wanted` (read-only, hidden,
 // system, archive; the directory bit follows the file), where `changed`
