@@ -490,6 +490,21 @@ TEST_F(DosFiles, ReadOnlyFollowsOnlyACallThatChangesIt) {
     }
 }
 
+// Between the search and the change another program changes the record
+// of a file last changed long before: the change goes onto the record as
+// it is now, whatever the search read.
+TEST_F(DosFiles, RecordChangedAfterTheSearchIsReadAgain) {
+    make_file(at("f.txt"));
+    set_dosattrib(at("f.txt"), "0x20");
+    usleep(200000);  // last changed well before the search
+    boot_on_drive();
+    ASSERT_TRUE(find_first("F.TXT").ok());
+    ASSERT_EQ(found().attributes, 0x20);
+    set_dosattrib(at("f.txt"), "0x24");  // system, set meanwhile
+    ASSERT_TRUE(set_attributes("F.TXT", 0x22).ok());
+    EXPECT_EQ(dosattrib_of(at("f.txt")), "0x26");
+}
+
 TEST_F(DosFiles, ACallThatChangesNothingWritesNothing) {
     make_file(at("plain"));
     make_file(at("ro"), 0, 0444);

@@ -289,9 +289,14 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     // and only one who may read it can read its record: nobody else takes
     // the lock. Every run that may change a file locks the file itself.
     const bool readable = bool(file.handle);
-    if (readable) path.reset();
-    else if (errno == EACCES) file.handle = std::move(path), file.path_only = true;
-    else return gone_or_refused();
+    if (readable) {
+        path.reset();
+    } else if (errno == EACCES) {
+        file.handle = std::move(path);
+        file.path_only = true;
+    } else {
+        return gone_or_refused();
+    }
     file.may_change = readable && (file.by_superuser || info.stx_uid == caller.user);
     if (file.may_change && !lock_exclusively(file.handle.get())) return refuse(error_code::access_denied);
     if (file.may_change) Q7_CHANGE_STEP(Locked);
