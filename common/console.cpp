@@ -6,6 +6,7 @@
 #include "common/door.hpp"
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
+#include "pc/hex.hpp"
 #include "pc/layout.hpp"
 #include "pc/screen/display.hpp"
 
@@ -232,12 +233,7 @@ std::string error_address(const CodePlace& where) {
     for (char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
     const uint16_t segment = uint16_t(hash ^ (hash >> 16));
     const uint16_t offset = uint16_t(where.line);
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(hex[(segment >> shift) & 0xF]);
-    text.push_back(':');
-    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(hex[(offset >> shift) & 0xF]);
-    return text;
+    return pc::hex(segment, 4) + ":" + pc::hex(offset, 4);
 }
 
 // On the screen, DOS writes at the hardware cursor: the report starts

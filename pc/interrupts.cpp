@@ -5,6 +5,7 @@
 
 #include "pc/firmware/guest_handler.hpp"
 #include "pc/firmware/vector_table.hpp"
+#include "pc/hex.hpp"
 #include "pc/layout.hpp"
 
 namespace pc {
@@ -15,7 +16,7 @@ using firmware::FarPointer;
 
 constexpr uint32_t system_rom_start = uint32_t(layout::system_rom_segment) * 16;
 constexpr uint32_t dos_kernel_start = uint32_t(layout::dos_kernel_segment) * 16;
-constexpr uint32_t dos_kernel_size = 0x1000;
+constexpr uint32_t dos_kernel_size = layout::dos_kernel_bytes;
 
 // Guest code runs mostly in the video ROM and RAM: two compares send it on.
 bool maybe_a_stub(uint32_t linear) { return linear >= system_rom_start || linear - dos_kernel_start < dos_kernel_size; }
@@ -55,8 +56,9 @@ void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegist
     }
     const std::string failure = firmware::run_guest_interrupt_handler(cpu_, handler, registers);
     if (!failure.empty())
-        std::fprintf(stderr, "interrupt %02Xh handler at %04X:%04X: %s; the registers come back unchanged\n",
-                     number, handler.segment, handler.offset, failure.c_str());
+        std::fprintf(stderr, "interrupt %sh handler at %s:%s: %s; the registers come back unchanged\n",
+                     hex(number, 2).c_str(), hex(handler.segment, 4).c_str(), hex(handler.offset, 4).c_str(),
+                     failure.c_str());
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {

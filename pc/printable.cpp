@@ -1,9 +1,10 @@
 #include "pc/printable.hpp"
 
+#include "pc/hex.hpp"
+
 namespace pc {
 
 std::string printable(std::string_view text) {
-    static constexpr char hex_digits[] = "0123456789ABCDEF";
     std::string shown;
     shown.reserve(text.size());
     for (const char c : text) {
@@ -11,9 +12,7 @@ std::string printable(std::string_view text) {
         if (c == '\\') {
             shown += "\\\\";
         } else if (byte < 0x20 || byte > 0x7E) {
-            shown += "\\x";
-            shown += hex_digits[byte >> 4];
-            shown += hex_digits[byte & 0x0F];
+            shown += "\\x" + hex(byte, 2);
         } else {
             shown += c;
         }

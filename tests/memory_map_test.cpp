@@ -12,12 +12,16 @@
 #include "pc/firmware/bios_data_area.hpp"
 #include "pc/firmware/memory_map.hpp"
 #include "pc/firmware/rom_images.hpp"
+#include "pc/layout.hpp"
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/required.hpp"
 
 namespace {
+
+constexpr uint16_t data = pc::layout::bios_data_segment;
+namespace bda = pc::layout::bda;
 
 std::string file_bytes(const std::string& path) {
     std::string bytes;
@@ -83,18 +87,19 @@ TEST_F(MemoryMap, DosKernelAreaHoldsTheCharacterDeviceChain) {
 
 TEST_F(MemoryMap, BiosDataAreaOutsideTheVideoFields) {
     build();
-    EXPECT_EQ(read_word(0x40, 0x00), 0x03F8);
-    EXPECT_EQ(read_word(0x40, 0x08), 0x0378);
-    EXPECT_EQ(read_word(0x40, 0x0E), 0x0000);  // no extended data area below 640 KiB
-    EXPECT_EQ(read_word(0x40, 0x10), 0x4423);
-    EXPECT_EQ(read_word(0x40, 0x13), 640);
-    EXPECT_EQ(read_word(0x40, 0x1A), 0x001E);
-    EXPECT_EQ(read_word(0x40, 0x1C), 0x001E);
-    EXPECT_EQ(read_word(0x40, 0x80), 0x001E);
-    EXPECT_EQ(read_word(0x40, 0x82), 0x003E);
+    EXPECT_EQ(read_word(data, bda::serial_ports), 0x03F8);
+    EXPECT_EQ(read_word(data, bda::printer_ports), 0x0378);
+    EXPECT_EQ(read_word(data, bda::extended_data_segment), 0x0000);  // none below 640 KiB
+    EXPECT_EQ(read_word(data, bda::equipment), 0x4423);
+    EXPECT_EQ(read_word(data, bda::memory_kib), 640);
+    EXPECT_EQ(read_word(data, bda::keyboard_head), bda::keyboard_buffer);
+    EXPECT_EQ(read_word(data, bda::keyboard_tail), bda::keyboard_buffer);
+    EXPECT_EQ(read_word(data, bda::keyboard_buffer_start), 0x001E);
+    EXPECT_EQ(read_word(data, bda::keyboard_buffer_end), 0x003E);
     // The text screen writes the video fields; nothing here does.
-    for (uint16_t at = 0x49; at <= 0x66; ++at) EXPECT_EQ(read_byte(0x40, at), 0) << std::hex << at;
-    for (uint16_t at = 0x84; at <= 0x8A; ++at) EXPECT_EQ(read_byte(0x40, at), 0) << std::hex << at;
+    for (uint16_t at = bda::video_mode; at <= bda::palette; ++at) EXPECT_EQ(read_byte(data, at), 0) << std::hex << at;
+    for (uint16_t at = bda::rows_minus_one; at <= bda::display_combination; ++at)
+        EXPECT_EQ(read_byte(data, at), 0) << std::hex << at;
 }
 
 TEST_F(MemoryMap, TimerTicksFollowTheHostClock) {
@@ -116,7 +121,7 @@ TEST_F(MemoryMap, TimerTicksFollowTheHostClock) {
     const uint32_t before = now_ticks();
     build();
     const uint32_t after = now_ticks();
-    const uint32_t ticks = uint32_t(read_word(0x40, 0x6E)) << 16 | read_word(0x40, 0x6C);
+    const uint32_t ticks = uint32_t(read_word(data, bda::timer_ticks + 2)) << 16 | read_word(data, bda::timer_ticks);
     if (after >= before) {  // not across midnight
         EXPECT_GE(ticks, before);
         EXPECT_LE(ticks, after);

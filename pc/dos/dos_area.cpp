@@ -13,7 +13,7 @@ constexpr uint8_t far_return = 0xCB;
 
 // Device drivers are called far at their strategy and interrupt routines;
 // the stand-in's devices answer in the host, so both are a bare return.
-constexpr uint16_t device_routine = 0x0200;
+constexpr uint16_t device_routine = layout::dos_device_routine_offset;
 
 struct DeviceHeader {
     const char* name;  // 8 characters, blank-filled

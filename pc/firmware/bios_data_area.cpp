@@ -9,14 +9,15 @@ namespace pc::firmware {
 
 namespace {
 
-constexpr uint16_t bda = layout::bios_data_segment;
+constexpr uint16_t data = layout::bios_data_segment;
+namespace bda = layout::bda;
 
 // Diskette drive present, maths coprocessor, initial video 80x25 colour,
 // one diskette drive, two serial ports, one printer.
 constexpr uint16_t equipment_word = 0x0001 | 0x0002 | (2 << 4) | (0 << 6) | (2 << 9) | (1 << 14);
 constexpr uint16_t base_memory_kib = 640;  // no extended BIOS data area below it
-constexpr uint16_t keyboard_buffer_start = 0x001E;
-constexpr uint16_t keyboard_buffer_end = 0x003E;
+// The keyboard buffer where it always lies, 16 keys of a word each.
+constexpr uint16_t keyboard_buffer_end = bda::keyboard_buffer + 32;
 constexpr uint8_t num_lock_on = 0x20;
 constexpr uint8_t num_lock_led = 0x02;
 constexpr uint8_t enhanced_keyboard = 0x10;
@@ -36,21 +37,21 @@ uint32_t milliseconds_since_local_midnight() {
 }
 
 void write_ports(Memory& memory) {
-    memory.write_word(bda, 0x00, 0x03F8);  // COM1
-    memory.write_word(bda, 0x02, 0x02F8);  // COM2
-    memory.write_word(bda, 0x08, 0x0378);  // LPT1
-    for (uint16_t at = 0x78; at < 0x7B; ++at) memory.write_byte(bda, at, 0x14);  // printer timeouts
-    for (uint16_t at = 0x7C; at < 0x80; ++at) memory.write_byte(bda, at, 0x01);  // serial timeouts
+    memory.write_word(data, bda::serial_ports, 0x03F8);      // COM1
+    memory.write_word(data, bda::serial_ports + 2, 0x02F8);  // COM2
+    memory.write_word(data, bda::printer_ports, 0x0378);     // LPT1
+    for (uint16_t i = 0; i < 3; ++i) memory.write_byte(data, uint16_t(bda::printer_timeouts + i), 0x14);
+    for (uint16_t i = 0; i < 4; ++i) memory.write_byte(data, uint16_t(bda::serial_timeouts + i), 0x01);
 }
 
 void write_keyboard_state(Memory& memory) {
-    memory.write_byte(bda, 0x17, num_lock_on);
-    memory.write_word(bda, 0x1A, keyboard_buffer_start);  // head
-    memory.write_word(bda, 0x1C, keyboard_buffer_start);  // tail: the buffer is empty
-    memory.write_word(bda, 0x80, keyboard_buffer_start);
-    memory.write_word(bda, 0x82, keyboard_buffer_end);
-    memory.write_byte(bda, 0x96, enhanced_keyboard);
-    memory.write_byte(bda, 0x97, num_lock_led);
+    memory.write_byte(data, bda::keyboard_flags, num_lock_on);
+    memory.write_word(data, bda::keyboard_head, bda::keyboard_buffer);
+    memory.write_word(data, bda::keyboard_tail, bda::keyboard_buffer);  // the buffer is empty
+    memory.write_word(data, bda::keyboard_buffer_start, bda::keyboard_buffer);
+    memory.write_word(data, bda::keyboard_buffer_end, keyboard_buffer_end);
+    memory.write_byte(data, bda::keyboard_status, enhanced_keyboard);
+    memory.write_byte(data, bda::keyboard_leds, num_lock_led);
 }
 
 }  // namespace
@@ -62,13 +63,13 @@ uint32_t timer_ticks_at(uint32_t milliseconds_since_midnight) {
 
 void build_bios_data_area(Memory& memory) {
     write_ports(memory);
-    memory.write_word(bda, 0x10, equipment_word);
-    memory.write_word(bda, 0x13, base_memory_kib);
+    memory.write_word(data, bda::equipment, equipment_word);
+    memory.write_word(data, bda::memory_kib, base_memory_kib);
     write_keyboard_state(memory);
     const uint32_t ticks = timer_ticks_at(milliseconds_since_local_midnight());
-    memory.write_word(bda, 0x6C, uint16_t(ticks & 0xFFFF));
-    memory.write_word(bda, 0x6E, uint16_t(ticks >> 16));
-    memory.write_byte(bda, 0x75, 1);  // one hard disk
+    memory.write_word(data, bda::timer_ticks, uint16_t(ticks & 0xFFFF));
+    memory.write_word(data, bda::timer_ticks + 2, uint16_t(ticks >> 16));
+    memory.write_byte(data, bda::hard_disks, 1);
 }
 
 }  // namespace pc::firmware

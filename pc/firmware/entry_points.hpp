@@ -43,9 +43,8 @@ constexpr uint16_t print_screen = 0xFF54;        // int 05h
 
 // DOS's entry for vector `number`: one IRET each, 4 bytes apart, from
 // 0070:0100 on.
-constexpr uint16_t dos_entries_offset = 0x0100;
 constexpr FarPointer dos_entry(uint8_t number) {
-    return {layout::dos_kernel_segment, uint16_t(dos_entries_offset + 4 * number)};
+    return {layout::dos_kernel_segment, uint16_t(layout::dos_entries_offset + 4 * number)};
 }
 
 constexpr FarPointer firmware_entry(uint16_t offset) { return {layout::system_rom_segment, offset}; }

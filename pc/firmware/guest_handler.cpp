@@ -1,20 +1,9 @@
 #include "pc/firmware/guest_handler.hpp"
 
-#include <cstdio>
-
 #include "pc/firmware/video_screen_guard.hpp"
+#include "pc/hex.hpp"
 
 namespace pc::firmware {
-
-namespace {
-
-std::string hex(unsigned value, int digits) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-}  // namespace
 
 std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
     const std::string where = " at " + hex(run.cs, 4) + ":" + hex(run.ip, 4);

@@ -11,9 +11,6 @@
 
 namespace pc::firmware {
 
-// Instructions a handler may run before it counts as hung.
-constexpr uint64_t guest_call_budget = 2'000'000;
-
 // Empty when the run came back; else what went wrong ("stopped after ...
 // at CS:IP", "processor exception 06h at CS:IP").
 std::string describe_guest_stop(const GuestRun& run, uint64_t budget);

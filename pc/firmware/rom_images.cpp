@@ -12,10 +12,11 @@ namespace pc::firmware {
 
 namespace {
 
-constexpr uint32_t rom_area_start = uint32_t(layout::video_rom_segment) * 16;  // C0000h
-constexpr uint32_t system_rom_size = 0x20000;                                  // 128 KiB
-constexpr uint32_t system_rom_start = memory_size - system_rom_size;           // E0000h
+using layout::rom_area_start;
+using layout::system_rom_start;
+constexpr uint32_t system_rom_size = layout::system_rom_bytes;
 constexpr uint32_t video_rom_room = system_rom_start - rom_area_start;
+static_assert(system_rom_start + system_rom_size == memory_size);
 
 // Lays at most `limit` bytes from the start or the end of the image file
 // at `path` so that they begin at `address` (FileEnd::Start) or end at

@@ -12,8 +12,8 @@ namespace {
 
 // The last 256 bytes of the C000h segment: far above any VGA ROM image
 // (those end below C000:A000), so a mapped image is never overlaid.
-constexpr uint16_t data_offset = 0xFF00;
-constexpr uint32_t data_size = 0x100;
+constexpr uint16_t data_offset = layout::modelled_video_data_offset;
+constexpr uint32_t data_size = 0x10000 - data_offset;
 
 constexpr uint16_t mode_numbers[] = {0x0100, 0x0101, 0x0103, 0x0105, 0x0110, 0x0111,
                                      0x0112, 0x0113, 0x0114, 0x0115, 0x0116, 0x0117,

@@ -9,6 +9,7 @@
 #include "pc/firmware/video_rom_screen_calls.hpp"
 #include "pc/firmware/video_rom_snapshot.hpp"
 #include "pc/firmware/video_screen_guard.hpp"
+#include "pc/hex.hpp"
 #include "pc/layout.hpp"
 #include "pc/printable.hpp"
 #include "pc/screen/display.hpp"
@@ -18,18 +19,10 @@ namespace pc::firmware {
 
 namespace {
 
-constexpr uint32_t rom_start = uint32_t(layout::video_rom_segment) * 16;
-// Option ROMs may fill C0000h..DFFFFh; a read anywhere there is a look at
-// the ROM.
-constexpr uint32_t rom_area_size = 0x20000;
+constexpr uint32_t rom_start = layout::rom_area_start;
+constexpr uint32_t rom_area_size = layout::option_rom_bytes;  // the most a ROM's header can claim
 constexpr uint16_t initialisation_entry = 0x0003;
 constexpr uint8_t video_interrupt_number = 0x10;
-
-std::string hex4(uint16_t value) {
-    char text[5];
-    std::snprintf(text, sizeof text, "%04X", value);
-    return text;
-}
 
 }  // namespace
 
@@ -74,11 +67,11 @@ void VideoRom::initialise() {
     memory.protect(rom_start, size_, false);
     const MemoryManagerOffer offer = offer_memory_manager(memory);
     const GuestEntry entry_point{false, layout::video_rom_segment, initialisation_entry};
-    const GuestRun initialisation = call(entry_point, registers, rom_power_on_budget);
+    const GuestRun initialisation = call(entry_point, registers, guest_call_budget);
     withdraw_memory_manager(memory, offer);
     memory.protect(rom_start, size_, true);
     costs_.initialisation_instructions = initialisation.instructions;
-    if (const std::string failure = describe_guest_stop(initialisation, rom_power_on_budget); !failure.empty()) {
+    if (const std::string failure = describe_guest_stop(initialisation, guest_call_budget); !failure.empty()) {
         report("initialisation " + failure);
         return;
     }
@@ -91,9 +84,9 @@ void VideoRom::initialise() {
     CpuRegisters mode_set;
     mode_set.ax = TextScreen(memory).size().columns == 40 ? 0x0001 : 0x0003;
     const GuestEntry video_service{true, own_handler_.segment, own_handler_.offset};
-    const GuestRun mode = call(video_service, mode_set, rom_call_budget);
+    const GuestRun mode = call(video_service, mode_set, guest_call_budget);
     costs_.mode_set_instructions = mode.instructions;
-    if (const std::string failure = describe_guest_stop(mode, rom_call_budget); !failure.empty()) {
+    if (const std::string failure = describe_guest_stop(mode, guest_call_budget); !failure.empty()) {
         report("text mode set " + failure);
         return;
     }
@@ -144,7 +137,7 @@ void VideoRom::interrupt_as_told(FarPointer handler, CpuRegisters& registers) {
     } else {
         failure = run_guest_interrupt_handler(cpu_, handler, registers);
     }
-    if (!failure.empty()) report("function " + hex4(function) + "h " + failure);
+    if (!failure.empty()) report("function " + hex(function, 4) + "h " + failure);
 }
 
 void VideoRom::service(CpuRegisters& registers) {

@@ -18,10 +18,6 @@ class Display;
 
 namespace pc::firmware {
 
-// Instruction budgets: a ROM that runs past them is stopped and reported.
-constexpr uint64_t rom_power_on_budget = 2'000'000;
-constexpr uint64_t rom_call_budget = 2'000'000;
-
 // True when an image with the option ROM signature (55h AAh) is mapped.
 bool video_rom_mapped(const Memory& memory);
 

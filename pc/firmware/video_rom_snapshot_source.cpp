@@ -1,7 +1,8 @@
 #include "pc/firmware/video_rom_snapshot_source.hpp"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "pc/hex.hpp"
 
 namespace pc::firmware {
 
@@ -47,16 +48,12 @@ uint32_t copy_runs(SnapshotRecording& into, const SnapshotTable& from, uint32_t 
     return at;
 }
 
-std::string hex(uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llX", digits, (unsigned long long)value);
-    return text;
-}
+std::string hex_literal(uint64_t value, int digits) { return "0x" + hex(value, digits); }
 
 std::string registers_source(const CpuRegisters& r) {
     std::string text = "{";
     for (const uint16_t word : {r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.flags, r.ds, r.es})
-        text += hex(word, 4) + ", ";
+        text += hex_literal(word, 4) + ", ";
     return text + "}";
 }
 
@@ -88,15 +85,15 @@ std::string snapshot_source(const SnapshotRecording& recording) {
     }
     text += "namespace {\n\nconstexpr uint8_t pool[] = {";
     for (size_t i = 0; i < recording.pool.size(); ++i)
-        text += (i % 24 ? "" : "\n") + hex(recording.pool[i], 2) + ",";
+        text += (i % 24 ? "" : "\n") + hex_literal(recording.pool[i], 2) + ",";
     text += "\n};\n\nconstexpr SnapshotRun runs[] = {\n";
     for (const SnapshotRun& run : recording.runs)
-        text += "    {" + hex(run.address, 5) + ", " + std::to_string(run.pool_offset) + ", " +
+        text += "    {" + hex_literal(run.address, 5) + ", " + std::to_string(run.pool_offset) + ", " +
                 std::to_string(run.size) + "},\n";
     text += "};\n\nconstexpr SnapshotCall calls[] = {\n";
     for (const SnapshotCall& call : recording.calls) {
-        text += "    {{" + std::string(call.entry.interrupt ? "true" : "false") + ", " + hex(call.entry.segment, 4) +
-                ", " + hex(call.entry.offset, 4) + "},\n";
+        text += "    {{" + std::string(call.entry.interrupt ? "true" : "false") + ", " + hex_literal(call.entry.segment, 4) +
+                ", " + hex_literal(call.entry.offset, 4) + "},\n";
         text += "     " + registers_source(call.registers_in) + ",\n";
         text += "     " + registers_source(call.registers_out) + ",\n";
         text += "     " + std::to_string(call.ports_before) + ", " + std::to_string(call.ports_after) + ", " +

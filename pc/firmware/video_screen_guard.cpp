@@ -13,7 +13,8 @@ namespace {
 struct FieldRange {
     uint16_t first, last;  // offsets in the BIOS data area, inclusive
 };
-constexpr FieldRange screen_fields[] = {{0x49, 0x66}, {0x84, 0x86}};
+constexpr FieldRange screen_fields[] = {{layout::bda::screen_fields_first, layout::bda::screen_fields_last},
+                                        {layout::bda::more_screen_fields_first, layout::bda::more_screen_fields_last}};
 
 uint32_t cell_bytes(Memory& memory) {
     const ScreenSize size = TextScreen(memory).size();

@@ -22,6 +22,12 @@ enum class GuestStop {
     NoEmulator,   // built without the emulator
 };
 
+// What one call into guest code may spend (instructions and memory and
+// port accesses) before it counts as hung: several times what a VGA ROM's
+// whole start takes. A ROM's start and calls, and a handler laid in RAM,
+// all get it.
+constexpr uint64_t guest_call_budget = 2'000'000;
+
 // How deep native services and the guest code they call may nest inside
 // one another (a ROM whose handler chains back to the firmware's entry
 // that calls that handler would otherwise go round until the host's stack

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pc/dos/unique_fd.hpp"
+#include "pc/hex.hpp"
 #include "pc/screen/cp437.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -33,9 +34,7 @@ std::string snapshot_text(const TextScreen& screen) {
             const uint8_t character = screen.cell_character(r, c);
             if (character >= 0x20 && character < 0x7F) text.push_back(char(character));
             else text += cp437_glyph(character);
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", screen.cell_attribute(r, c));
-            colours += hex;
+            colours += hex(screen.cell_attribute(r, c), 2);
         }
         lines.push_back(text);
         attributes.push_back(colours);
