@@ -54,11 +54,11 @@ void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegist
         rom->interrupt(handler, registers);
         return;
     }
-    const std::string failure = firmware::run_guest_interrupt_handler(cpu_, handler, registers);
-    if (!failure.empty())
+    const firmware::GuestOutcome outcome = firmware::run_guest_interrupt_handler(cpu_, handler, registers);
+    if (!outcome.ok())
         std::fprintf(stderr, "interrupt %sh handler at %s:%s: %s; the registers come back unchanged\n",
                      hex(number, 2).c_str(), hex(handler.segment, 4).c_str(), hex(handler.offset, 4).c_str(),
-                     failure.c_str());
+                     outcome.error().c_str());
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {

@@ -67,7 +67,7 @@ protected:
         return machine().file_services().file_attributes(r);
     }
 
-    static uint16_t code_of(const DosResult& result) { return result.ok() ? 0 : *result.error; }
+    static uint16_t code_of(const DosResult& result) { return result.ok() ? 0 : result.error(); }
 
     Found found() {
         const auto byte = [this](uint16_t i) { return memory().read_byte(data_segment, uint16_t(transfer_area + i)); };
@@ -87,7 +87,7 @@ protected:
             listing.names.push_back(found().name);
             result = find_next();
         }
-        listing.end_code = *result.error;
+        listing.end_code = result.error();
         return listing;
     }
 

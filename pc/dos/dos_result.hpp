@@ -1,9 +1,10 @@
 #pragma once
-// The one error form of the stand-in's DOS: a service either succeeds or
-// names a DOS error code. The int 21h dispatcher alone turns it into the
-// carry flag and AX.
+// What a DOS service answers: success, or the DOS error code it fails
+// with, in the stand-in's one error form (pc/result.hpp). DOS's function
+// dispatcher (Dos::functions) alone turns it into the carry flag and AX.
 #include <cstdint>
-#include <optional>
+
+#include "pc/result.hpp"
 
 namespace pc::dos {
 
@@ -18,12 +19,6 @@ constexpr uint16_t no_more_files = 18;
 constexpr uint16_t write_fault = 29;
 }  // namespace error_code
 
-struct DosResult {
-    std::optional<uint16_t> error;  // empty: success
-
-    static DosResult success() { return {}; }
-    static DosResult failure(uint16_t code) { return {code}; }
-    bool ok() const { return !error; }
-};
+using DosResult = Result<void, uint16_t>;
 
 }  // namespace pc::dos

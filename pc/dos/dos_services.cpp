@@ -41,7 +41,7 @@ void answer_with(CpuRegisters& r, const DosResult& result) {
         r.set_carry(false);
     } else {
         r.set_carry(true);
-        r.ax = *result.error;
+        r.ax = result.error();
     }
 }
 

@@ -5,12 +5,15 @@
 
 namespace pc::firmware {
 
-std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
+namespace {
+
+std::string what_stopped(const GuestRun& run) {
     const std::string where = " at " + hex(run.cs, 4) + ":" + hex(run.ip, 4);
     switch (run.stop) {
-        case GuestStop::Returned: return "";
+        case GuestStop::Returned: break;
         case GuestStop::OutOfBudget:
-            return "stopped after " + std::to_string(budget) + " instructions and accesses without returning" + where;
+            return "stopped after " + std::to_string(guest_call_budget) +
+                   " instructions and accesses without returning" + where;
         case GuestStop::Fault: return "processor exception " + hex(run.fault, 2) + "h" + where;
         case GuestStop::TooDeep:
             return "called the firmware from code it had called, more than " + std::to_string(guest_nesting_limit) +
@@ -20,14 +23,20 @@ std::string describe_guest_stop(const GuestRun& run, uint64_t budget) {
     return "stopped";
 }
 
-std::string run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers) {
+}  // namespace
+
+GuestOutcome outcome_of(const GuestRun& run) {
+    if (run.stop == GuestStop::Returned) return GuestOutcome::success();
+    return GuestOutcome::failure(what_stopped(run));
+}
+
+GuestOutcome run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers) {
     const ScreenState before = save_screen_state(cpu.memory());
-    const GuestRun run = cpu.call_interrupt(handler, registers, guest_call_budget);
-    std::string failure = describe_guest_stop(run, guest_call_budget);
+    const GuestOutcome outcome = outcome_of(cpu.call_interrupt(handler, registers, guest_call_budget));
     // What the handler wrote to the screen stays there for the display to
     // show; a handler that did not come back leaves the screen as it was.
-    if (!failure.empty()) restore_screen_state(cpu.memory(), before);
-    return failure;
+    if (!outcome.ok()) restore_screen_state(cpu.memory(), before);
+    return outcome;
 }
 
 }  // namespace pc::firmware

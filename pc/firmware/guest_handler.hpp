@@ -8,17 +8,19 @@
 #include "pc/cpu_registers.hpp"
 #include "pc/firmware/entry_points.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
+#include "pc/result.hpp"
 
 namespace pc::firmware {
 
-// Empty when the run came back; else what went wrong ("stopped after ...
-// at CS:IP", "processor exception 06h at CS:IP").
-std::string describe_guest_stop(const GuestRun& run, uint64_t budget);
+// Whether a run of guest code came back, and if not, what stopped it
+// ("stopped after ... at CS:IP", "processor exception 06h at CS:IP").
+using GuestOutcome = Result<void, std::string>;
+GuestOutcome outcome_of(const GuestRun& run);
 
 // Enters `handler` as the INT instruction would. On return the registers
 // hold what the handler left and every screen cell it changed is in video
 // memory; a handler that does not come back leaves registers and screen
-// as they were, and its stop is described in the result.
-std::string run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers);
+// as they were.
+GuestOutcome run_guest_interrupt_handler(GuestCpu& cpu, FarPointer handler, CpuRegisters& registers);
 
 }  // namespace pc::firmware

@@ -71,8 +71,8 @@ void VideoRom::initialise() {
     withdraw_memory_manager(memory, offer);
     memory.protect(rom_start, size_, true);
     costs_.initialisation_instructions = initialisation.instructions;
-    if (const std::string failure = describe_guest_stop(initialisation, guest_call_budget); !failure.empty()) {
-        report("initialisation " + failure);
+    if (const GuestOutcome outcome = outcome_of(initialisation); !outcome.ok()) {
+        report("initialisation " + outcome.error());
         return;
     }
     own_handler_ = read_vector(memory, video_interrupt_number);
@@ -86,8 +86,8 @@ void VideoRom::initialise() {
     const GuestEntry video_service{true, own_handler_.segment, own_handler_.offset};
     const GuestRun mode = call(video_service, mode_set, guest_call_budget);
     costs_.mode_set_instructions = mode.instructions;
-    if (const std::string failure = describe_guest_stop(mode, guest_call_budget); !failure.empty()) {
-        report("text mode set " + failure);
+    if (const GuestOutcome outcome = outcome_of(mode); !outcome.ok()) {
+        report("text mode set " + outcome.error());
         return;
     }
     phase_ = Phase::Ready;
@@ -128,16 +128,15 @@ void VideoRom::interrupt_as_told(FarPointer handler, CpuRegisters& registers) {
         ++costs_.replayed_calls;
         return;
     }
-    std::string failure;
+    GuestOutcome outcome = GuestOutcome::success();
     if (recording_) {
         const ScreenState before = save_screen_state(cpu_.memory());
-        const GuestRun run = emulate_guest_call(cpu_, entry, registers, guest_call_budget, recording_);
-        failure = describe_guest_stop(run, guest_call_budget);
-        if (!failure.empty()) restore_screen_state(cpu_.memory(), before);
+        outcome = outcome_of(emulate_guest_call(cpu_, entry, registers, guest_call_budget, recording_));
+        if (!outcome.ok()) restore_screen_state(cpu_.memory(), before);
     } else {
-        failure = run_guest_interrupt_handler(cpu_, handler, registers);
+        outcome = run_guest_interrupt_handler(cpu_, handler, registers);
     }
-    if (!failure.empty()) report("function " + hex(function, 4) + "h " + failure);
+    if (!outcome.ok()) report("function " + hex(function, 4) + "h " + outcome.error());
 }
 
 void VideoRom::service(CpuRegisters& registers) {
