@@ -1,6 +1,9 @@
 #include "pc/firmware/video_rom_snapshot_source.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "pc/hex.hpp"
 
@@ -49,6 +52,31 @@ uint32_t copy_runs(SnapshotRecording& into, const SnapshotTable& from, uint32_t 
 }
 
 std::string hex_literal(uint64_t value, int digits) { return "0x" + hex(value, digits); }
+
+// A vector's elements as bytes, its count first.
+template <typename Element>
+void put_elements(std::string& bytes, const std::vector<Element>& elements) {
+    static_assert(std::is_trivially_copyable_v<Element>);
+    const uint64_t count = elements.size();
+    bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+    bytes.append(reinterpret_cast<const char*>(elements.data()), elements.size() * sizeof(Element));
+}
+
+template <typename Element>
+bool take_elements(std::string_view& bytes, std::vector<Element>& elements) {
+    static_assert(std::is_trivially_copyable_v<Element>);
+    uint64_t count = 0;
+    if (bytes.size() < sizeof count) return false;
+    std::memcpy(&count, bytes.data(), sizeof count);
+    bytes.remove_prefix(sizeof count);
+    if (count > bytes.size() / sizeof(Element)) return false;
+    elements.resize(count);
+    std::memcpy(elements.data(), bytes.data(), count * sizeof(Element));
+    bytes.remove_prefix(count * sizeof(Element));
+    return true;
+}
+
+constexpr std::string_view recording_mark = "Q7 video ROM calls\n";
 
 std::string registers_source(const CpuRegisters& r) {
     std::string text = "{";
@@ -105,6 +133,26 @@ std::string snapshot_source(const SnapshotRecording& recording) {
             "SnapshotTable built_in_video_rom_snapshots() { return {calls, runs, pool}; }\n\n"
             "}  // namespace pc::firmware\n";
     return text;
+}
+
+std::string recording_bytes(const SnapshotRecording& recording) {
+    std::string bytes(recording_mark);
+    put_elements(bytes, recording.calls);
+    put_elements(bytes, recording.runs);
+    put_elements(bytes, recording.pool);
+    return bytes;
+}
+
+Result<SnapshotRecording, std::string> recording_from_bytes(const std::string& bytes) {
+    using Read = Result<SnapshotRecording, std::string>;
+    std::string_view rest = bytes;
+    if (!rest.starts_with(recording_mark)) return Read::failure("not a recording of video ROM calls");
+    rest.remove_prefix(recording_mark.size());
+    SnapshotRecording recording;
+    if (!take_elements(rest, recording.calls) || !take_elements(rest, recording.runs) ||
+        !take_elements(rest, recording.pool) || !rest.empty())
+        return Read::failure("a recording cut short or with bytes after it");
+    return Read::success(std::move(recording));
 }
 
 }  // namespace pc::firmware
