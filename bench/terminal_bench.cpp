@@ -6,7 +6,10 @@
 // program and `cat` of those very bytes run in pairs, each on a fresh
 // terminal, which of the two goes first alternating. Prints the median
 // time of each side, the median of the per-pair ratios (program over
-// cat) with their spread, and how many bytes were sent. Every run must end with exit code 0, or the benchmark stops.
+// cat) with their spread, the processor time each side took itself
+// (user and system), how many bytes were sent, and for comparison the
+// program's time with its output to /dev/null, no terminal at all (run
+// after each pair, not part of the ratio). Every run must end with exit code 0, or the benchmark stops.
 //
 // The terminal does not turn LF into CR LF (stty -onlcr), so that what
 // the reader gets is byte for byte what each side wrote.
@@ -16,6 +19,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +43,7 @@ struct Settings {
 
 struct Run {
     double seconds = 0;
+    double cpu_seconds = 0;  // the side's own, user and system
     std::string received;
 };
 
@@ -109,13 +114,44 @@ Run run_on_terminal(const Settings& settings, const std::vector<char*>& argv, bo
         if (tail.size() > 3) tail.erase(0, tail.size() - 3);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(master);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (WIFEXITED(status)) fail(std::string(argv[0]) + " ended with exit code " + std::to_string(WEXITSTATUS(status)));
         fail(std::string(argv[0]) + " ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
     }
+    return run;
+}
+
+// The same command with its output to /dev/null and no terminal: what it
+// costs without one.
+Run run_without_terminal(const Settings& settings, const std::vector<char*>& argv) {
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0) fail("fork failed");
+    if (child == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(settings.directory.c_str()) != 0) _exit(126);
+        unsetenv("Q7_MACHINE");
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(std::string(argv[0]) + " failed without a terminal");
     return run;
 }
 
@@ -157,7 +193,7 @@ int main(int argc, char** argv) {
     close(sent);
     std::vector<char*> cat = {const_cast<char*>("cat"), sent_path, nullptr};
 
-    std::vector<double> program_seconds, cat_seconds, ratios;
+    std::vector<double> program_seconds, cat_seconds, ratios, program_cpu, cat_cpu, alone_seconds, alone_cpu;
     for (int pair = 0; pair < settings.runs; ++pair) {
         Run program, baseline;
         if (pair % 2) {
@@ -169,6 +205,11 @@ int main(int argc, char** argv) {
         }
         program_seconds.push_back(program.seconds);
         cat_seconds.push_back(baseline.seconds);
+        program_cpu.push_back(program.cpu_seconds);
+        cat_cpu.push_back(baseline.cpu_seconds);
+        const Run alone = run_without_terminal(settings, command);
+        alone_seconds.push_back(alone.seconds);
+        alone_cpu.push_back(alone.cpu_seconds);
         ratios.push_back(program.seconds / baseline.seconds);
     }
     unlink(sent_path);
@@ -176,8 +217,12 @@ int main(int argc, char** argv) {
     std::string label = command[0];
     if (auto slash = label.rfind('/'); slash != std::string::npos) label = label.substr(slash + 1);
     for (size_t a = 1; a + 1 < command.size(); ++a) label += std::string(" ") + command[a];
-    std::printf("%-40s median %8.3f ms\n", "cat of the same bytes", median(cat_seconds) * 1e3);
-    std::printf("%-40s median %8.3f ms\n", label.c_str(), median(program_seconds) * 1e3);
+    std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", "cat of the same bytes", median(cat_seconds) * 1e3,
+                median(cat_cpu) * 1e3);
+    std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", label.c_str(), median(program_seconds) * 1e3,
+                median(program_cpu) * 1e3);
+    std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", "the same, output to /dev/null",
+                median(alone_seconds) * 1e3, median(alone_cpu) * 1e3);
     std::printf("%zu bytes sent to a %dx%d terminal\n", recorded.received.size(), settings.columns, settings.rows);
     std::sort(ratios.begin(), ratios.end());
     std::printf("ratio %.2f (median of %d pairs; middle half %.2f to %.2f; min %.2f, max %.2f)\n", median(ratios),

@@ -14,6 +14,10 @@ Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(memory_size, 1))), r
 // every start, so a byte-at-a-time loop would cost more than the rest of it.
 void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
     address &= memory_size - 1;
+    // Anything laid from below the screen's end over its start, or wrapping.
+    if (!bytes.empty() && (address < text_screen_start + layout::text_screen_bytes) &&
+        (address + bytes.size() > text_screen_start || address + bytes.size() > memory_size))
+        text_screen_written_ = true;
     for (size_t done = 0; done < bytes.size(); address = 0) {
         const size_t run = std::min<size_t>(bytes.size() - done, memory_size - address);
         std::memcpy(bytes_.get() + address, bytes.data() + done, run);

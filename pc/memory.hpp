@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "pc/layout.hpp"
 
 namespace pc {
 
@@ -28,6 +31,7 @@ public:
     void write(uint32_t address, uint8_t value) {
         address &= memory_size - 1;
         if (!rom_marks_[address]) bytes_[address] = value;
+        if (address - text_screen_start < layout::text_screen_bytes) text_screen_written_ = true;
     }
     // Offsets wrap inside their segment; a word's second byte is at
     // offset + 1 of the same segment, little-endian.
@@ -53,7 +57,15 @@ public:
     const uint8_t* raw() const { return bytes_.get(); }
     bool is_rom(uint32_t address) const { return rom_marks_[address & (memory_size - 1)]; }
 
+    // Whether the colour text screen's cells were written through write()
+    // or load() since the last call. The display writes them directly and
+    // tells the terminal itself; what any other writer put there (guest
+    // code, a screen put back) it finds by comparing.
+    bool take_text_screen_written() { return std::exchange(text_screen_written_, false); }
+
 private:
+    static constexpr uint32_t text_screen_start = uint32_t(layout::text_screen_segment) * 16;
+
     struct FreeBytes {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };
@@ -62,6 +74,7 @@ private:
     // One bit per 2 KiB page would do for ROM, but byte granularity keeps
     // the rule simple for images whose size is not a page multiple.
     std::vector<bool> rom_marks_;
+    bool text_screen_written_ = true;
 };
 
 }  // namespace pc

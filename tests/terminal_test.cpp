@@ -300,3 +300,18 @@ TEST(Terminal, WhatAnInterruptHandlerWritesReachesTheTerminal) {
     EXPECT_EQ(terminal.row(1).substr(0, 4), "Q\u263A");  // the glyph of 01h
     EXPECT_EQ(terminal.received().find('\x01'), std::string::npos);
 }
+
+// What a print operation sent is held back at most a frame: a program
+// that goes on working without printing has it on the terminal long
+// before its next output or its end.
+TEST(Terminal, OutputIsNotHeldWhileTheProgramWorksOn) {
+    PtyTerminal terminal(25, 80);
+    const auto start = std::chrono::steady_clock::now();
+    terminal.start(std::string(Q7_TEST_PROGRAM_DIR) + "/screen_steps", {"PRINT SPIN PRINT"});
+    ASSERT_TRUE(terminal.wait_for_text("line 1", 1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    EXPECT_EQ(terminal.wait_for_exit(0), -1);  // still working
+    EXPECT_FALSE(terminal.wait_for_text("line 2", 100));
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_TRUE(terminal.wait_for_text("line 2", 1000));
+}

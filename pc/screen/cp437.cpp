@@ -43,9 +43,32 @@ constexpr std::array<std::string_view, 256> glyphs = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
 
+// One ASCII character per code, for a terminal whose character set lacks
+// a glyph: printable ASCII as itself, letters without their accents, box
+// drawing as + - | =, shades and blocks as . : # _ | ~ (docs/character-set.md).
+constexpr char ascii_stand_ins[257] =
+    " oO*****#o#*****"
+    "><|!PS_|^v><L-^v"
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--%%!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#_||~"
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+
 }  // namespace
 
 std::string_view cp437_glyph(uint8_t code) { return glyphs[code]; }
+
+char cp437_ascii_stand_in(uint8_t code) { return ascii_stand_ins[code]; }
 
 std::optional<std::string> cp437_from_utf8(std::string_view text) {
     std::string bytes;

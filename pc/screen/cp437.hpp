@@ -10,6 +10,9 @@ namespace pc {
 
 // The UTF-8 glyph of a code page 437 byte (0x41 -> "A", 0xB0 -> "░").
 std::string_view cp437_glyph(uint8_t code);
+// An ASCII character that stands for it where a glyph cannot be shown
+// (0x82 "é" -> 'e', 0xB0 "░" -> '.').
+char cp437_ascii_stand_in(uint8_t code);
 
 // Turns UTF-8 text of code page 437 glyphs back into bytes; printable
 // ASCII stands for itself. Empty when a character has no code.

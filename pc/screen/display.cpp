@@ -60,6 +60,7 @@ Display::~Display() {
 
 void Display::put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
     screen_.put_cell(row, column, character, attribute);
+    if (presenter_) presenter_->rows_written(row, row);
 }
 
 void Display::scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pc/screen/cp437.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
@@ -17,7 +16,7 @@ void LineStream::write_up_to(int row, int column) {
         int end = last;
         if (row_ < row)
             while (end >= column_ && screen_.cell_character(uint8_t(row_), uint8_t(end)) == ' ') --end;
-        for (int c = column_; c <= end; ++c) out += cp437_glyph(screen_.cell_character(uint8_t(row_), uint8_t(c)));
+        for (int c = column_; c <= end; ++c) out += terminal_.glyph(screen_.cell_character(uint8_t(row_), uint8_t(c)));
         if (row_ < row) {
             out += terminal_.line_end();
             ++row_;

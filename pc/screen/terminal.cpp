@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <fstream>
 
 #include "pc/screen/terminal_capabilities.hpp"
+#include "pc/screen/terminal_guard.hpp"
 
 namespace pc::terminal {
 
@@ -24,101 +24,6 @@ namespace {
 // after the question an answer may still come and is then consumed.
 constexpr std::chrono::milliseconds answer_deadline{300};
 constexpr std::chrono::milliseconds late_answer_limit{1000};
-
-// What a signal handler needs to put the terminal back, and to take it
-// again when the program goes on after a stop. A handler can reach
-// nothing else, so this one record is the process's, and it only ever
-// points at the open Terminal's copy; write() and tcsetattr() are safe to
-// call there.
-struct SignalRestore {
-    int fd = -1;
-    termios modes{};      // as the run found them
-    termios run_modes{};  // as the run keeps them
-    char sequence[64] = "";
-    size_t length = 0;
-    // Set when the program went on after a stop: the terminal shows what
-    // the shell made of it meanwhile.
-    volatile sig_atomic_t continued = 0;
-};
-SignalRestore signal_restore;
-
-// Every signal whose default ends the program, but SIGKILL, which cannot
-// be caught; SIGINT and SIGPIPE are ignored while a program runs (the
-// break key does nothing, a closed pipe only fails a write). The real-time
-// signals end it too (caught_signals below).
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                  SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                                  SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
-
-void put_terminal_back() {
-    if (signal_restore.fd < 0) return;
-    ssize_t ignored = ::write(signal_restore.fd, signal_restore.sequence, signal_restore.length);
-    (void)ignored;
-    tcsetattr(signal_restore.fd, TCSANOW, &signal_restore.modes);
-}
-
-void restore_from_signal(int signal_number) {
-    put_terminal_back();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-}
-
-void stop_from_signal(int);
-
-void catch_stop_signal() {
-    struct sigaction action{};
-    action.sa_handler = stop_from_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
-}
-
-// Ctrl+Z, or SIGTSTP sent: the terminal is the shell's while the program
-// is stopped, and the program stops only once it has given it back.
-void stop_from_signal(int) {
-    const int saved_errno = errno;
-    put_terminal_back();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);  // stopped here until SIGCONT
-    catch_stop_signal();
-    errno = saved_errno;
-}
-
-// Going on after a stop (however it was stopped): in the foreground, the
-// terminal takes the run's modes again, and the screen is drawn afresh at
-// the next chance.
-void continue_from_signal(int) {
-    const int saved_errno = errno;
-    if (signal_restore.fd >= 0 && tcgetpgrp(signal_restore.fd) == getpgrp())
-        tcsetattr(signal_restore.fd, TCSANOW, &signal_restore.run_modes);
-    signal_restore.continued = 1;
-    errno = saved_errno;
-}
-
-template <typename Each>
-void for_each_caught_signal(Each each) {
-    for (int s : ending_signals) each(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
-}
-
-void catch_signals() {
-    struct sigaction action{};
-    action.sa_handler = restore_from_signal;
-    sigemptyset(&action.sa_mask);
-    for_each_caught_signal([&](int s) { sigaction(s, &action, nullptr); });
-    catch_stop_signal();
-    action.sa_handler = continue_from_signal;
-    sigaction(SIGCONT, &action, nullptr);
-}
-
-void release_signals() {
-    for_each_caught_signal([](int s) { signal(s, SIG_DFL); });
-    signal(SIGTSTP, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
-}
 
 // Standard output is the controlling terminal itself, not a file, pipe or
 // another terminal: only then is the terminal the PC's display.
@@ -170,34 +75,25 @@ Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool rep
     raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    signal_restore.fd = fd;
-    signal_restore.modes = modes;
-    signal_restore.run_modes = raw;
-    signal_restore.length = 0;
-    signal_restore.continued = 0;
-    catch_signals();
+    guard_terminal(fd, modes, raw);
     tcsetattr(fd, TCSANOW, &raw);
     size_changed();
 }
 
 Terminal::~Terminal() {
     if (drawn_) {
-        const std::string back = std::string(signal_restore.sequence, signal_restore.length);
-        write_all(back.data(), back.size());
+        size_t length = 0;
+        const char* back = restore_sequence(length);
+        write_all(back, length);
     }
     consume_late_answer();
     hand_back_typed_keys();
     tcsetattr(fd_, TCSADRAIN, &saved_modes_);
-    release_signals();
-    signal_restore.fd = -1;
+    release_terminal();
     close(fd_);
 }
 
-bool Terminal::continued() {
-    if (!signal_restore.continued) return false;
-    signal_restore.continued = 0;
-    return true;
-}
+bool Terminal::continued() { return take_continued(); }
 
 bool Terminal::size_changed() {
     winsize now{};
@@ -214,31 +110,23 @@ void Terminal::draw_as_screen() {
 }
 
 void Terminal::set_restore_cursor(int row, int column) {
-    if (!drawn_) return;
-    const int n = std::snprintf(signal_restore.sequence, sizeof signal_restore.sequence,
-                                "\x1b[0m\x1b[r\x1b[%d;%dH\x1b[?25h", row, column);
-    signal_restore.length = n > 0 ? size_t(n) : 0;
+    if (!drawn_ || (row == restore_row_ && column == restore_column_)) return;
+    restore_row_ = row;
+    restore_column_ = column;
+    char sequence[64];
+    const int n = std::snprintf(sequence, sizeof sequence, "\x1b[0m\x1b[r\x1b[%d;%dH\x1b[?25h", row, column);
+    set_restore_sequence(sequence, n > 0 ? size_t(n) : 0);
 }
 
+// Sent at once, after what is held.
 void Terminal::write_all(const char* bytes, size_t length) {
-    while (length > 0 && !gone_) {
-        const ssize_t put = ::write(fd_, bytes, length);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd p{fd_, POLLOUT, 0};
-                poll(&p, 1, 1000);
-                continue;
-            }
-            gone_ = true;  // the terminal is gone: nothing more to show
-            return;
-        }
-        bytes += put;
-        length -= size_t(put);
-    }
+    if (gone_) return;
+    if (!hold_output(bytes, length) || !send_held_output()) gone_ = true;  // nothing more to show
 }
 
-void Terminal::write(std::string_view bytes) { write_all(bytes.data(), bytes.size()); }
+void Terminal::write(std::string_view bytes) {
+    if (!gone_ && !hold_output(bytes.data(), bytes.size())) gone_ = true;
+}
 
 std::string_view Terminal::line_end() const {
     const bool adds_carriage_return = (saved_modes_.c_oflag & OPOST) && (saved_modes_.c_oflag & ONLCR);
@@ -248,6 +136,8 @@ std::string_view Terminal::line_end() const {
 // Reads what is there within `timeout_ms` (-1: for ever); false when
 // nothing came.
 bool Terminal::read_some(int timeout_ms) {
+    // Nothing is held while the run waits for the terminal.
+    if (!gone_ && !send_held_output()) gone_ = true;
     if (gone_) return false;
     pollfd p{fd_, POLLIN, 0};
     const int ready = poll(&p, 1, timeout_ms);

@@ -16,6 +16,8 @@
 
 #include <termios.h>
 
+#include "pc/screen/terminal_glyphs.hpp"
+
 namespace pc::terminal {
 
 struct TerminalSize {
@@ -48,7 +50,12 @@ public:
     // the question would be read with.
     std::optional<std::pair<int, int>> cursor_position();
 
+    // Sent with what follows within a frame (pc/screen/terminal_guard.hpp),
+    // at once before the run reads from the terminal, and at the end.
     void write(std::string_view bytes);
+    // How the PC's character `code` is written there, in the terminal's
+    // character set.
+    std::string_view glyph(uint8_t code) const { return glyphs_.glyph(code); }
     // What ends a line of plain text there: LF where the terminal's own
     // output processing makes it CR LF, else CR LF.
     std::string_view line_end() const;
@@ -75,12 +82,14 @@ private:
     void write_all(const char* bytes, size_t length);
 
     int fd_;
+    TerminalGlyphs glyphs_ = TerminalGlyphs::for_environment();
     termios saved_modes_;
     bool addresses_cursor_;
     bool reports_cursor_;
     TerminalSize size_;
     bool gone_ = false;
     bool drawn_ = false;
+    int restore_row_ = 0, restore_column_ = 0;  // where the cursor is put back
     std::string typed_keys_;  // read with other answers, not yet used
     // A position query sent and not answered yet: its answer is consumed
     // wherever it turns up, never left for the shell.

@@ -1,16 +1,28 @@
 #include "pc/screen/terminal_presenter.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
-#include "pc/screen/cp437.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
 using layout::plain_attribute;
+
+namespace {
+
+constexpr size_t most_screen_rows = 255;
+
+void append_number(std::string& out, int number) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace
 
 TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen screen, int start_row)
     : terminal_(terminal), screen_(screen) {
@@ -19,13 +31,18 @@ TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen sc
     columns_ = size.columns;
     shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     row_state_.assign(size_t(rows_), RowState::Unverified);
+    changed_.assign(most_screen_rows, true);
     terminal.draw_as_screen();
     for (int row = 0; row < std::min(start_row, rows_); ++row) row_state_[size_t(row)] = RowState::Foreign;
 }
 
 void TerminalPresenter::move_to(int row, int column) {
     if (row == known_row_ && column == known_column_) return;
-    out_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    out_ += "\x1b[";
+    append_number(out_, row);
+    out_ += ';';
+    append_number(out_, column);
+    out_ += 'H';
     known_row_ = row;
     known_column_ = column;
 }
@@ -48,7 +65,7 @@ void TerminalPresenter::use_attribute(uint8_t attribute) {
 void TerminalPresenter::write_cell(int row, int column, Cell cell) {
     move_to(row, column);
     use_attribute(cell.attribute);
-    out_ += cp437_glyph(cell.character);
+    out_ += terminal_.glyph(cell.character);
     shown_[size_t(row - 1)][size_t(column - 1)] = cell;
     // At the terminal's last column the cursor waits in a pending-wrap
     // state whose position terminals disagree on: forget it.
@@ -56,8 +73,22 @@ void TerminalPresenter::write_cell(int row, int column, Cell cell) {
     else known_column_ = column + 1;
 }
 
+void TerminalPresenter::mark_changed(int top, int bottom) {
+    for (int row = std::max(top, 1); row <= std::min<int>(bottom, most_screen_rows); ++row) changed_[size_t(row - 1)] = true;
+}
+
+void TerminalPresenter::all_changed() { std::fill(changed_.begin(), changed_.end(), true); }
+
+void TerminalPresenter::rows_written(uint8_t top, uint8_t bottom) { mark_changed(top, bottom); }
+
 void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom, int lines) {
-    scrolls_.insert(scrolls_.end(), size_t(std::max(lines, 0)), {top, bottom});
+    if (lines <= 0 || top < 1 || top > bottom) return;
+    scrolls_.insert(scrolls_.end(), size_t(lines), {top, bottom});
+    // What is to be looked at again moves with the rows; the rows coming
+    // in at the bottom are new.
+    const int moved = std::max(0, int(bottom) - int(top) + 1 - lines);
+    for (int row = top; row < top + moved; ++row) changed_[size_t(row - 1)] = changed_[size_t(row - 1 + lines)];
+    mark_changed(top + moved, bottom);
 }
 
 // Line feeds at the foot of the whole terminal: every terminal keeps the
@@ -93,14 +124,21 @@ void TerminalPresenter::send_scrolls() {
             feed_lines_at_foot(lines);
         } else {
             use_attribute(plain_attribute);
-            out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r\x1b[" +
-                    std::to_string(lines) + "S\x1b[r";
+            out_ += "\x1b[";
+            append_number(out_, top);
+            out_ += ';';
+            append_number(out_, bottom);
+            out_ += "r\x1b[";
+            append_number(out_, lines);
+            out_ += "S\x1b[r";
             known_row_ = known_column_ = 0;  // setting the region homes the cursor
         }
-        for (int row = top; row <= bottom; ++row) {
-            const int from = row + lines;
-            shown_[size_t(row - 1)] = from <= bottom ? shown_[size_t(from - 1)] : std::vector<Cell>(size_t(columns_));
-            row_state_[size_t(row - 1)] = from <= bottom ? row_state_[size_t(from - 1)] : RowState::Known;
+        // The rows move up; those coming in at the bottom are blank.
+        std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
+        std::rotate(row_state_.begin() + (top - 1), row_state_.begin() + (top - 1 + lines), row_state_.begin() + bottom);
+        for (int row = bottom - lines + 1; row <= bottom; ++row) {
+            std::fill(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(), Cell{});
+            row_state_[size_t(row - 1)] = RowState::Known;
         }
     }
     scrolls_.clear();
@@ -121,6 +159,7 @@ bool TerminalPresenter::anything_shown() const {
 void TerminalPresenter::rows_cleared(uint8_t top, uint8_t bottom) {
     if (cleared_.size() < bottom) cleared_.resize(bottom, false);
     for (int row = top; row >= 1 && row <= bottom; ++row) cleared_[size_t(row - 1)] = true;
+    mark_changed(top, bottom);
 }
 
 // Scrolls every row that shows something up into the terminal's history,
@@ -134,6 +173,7 @@ void TerminalPresenter::push_into_history() {
     known_row_ = known_column_ = 1;
     for (auto& row : shown_) std::fill(row.begin(), row.end(), Cell{});
     std::fill(row_state_.begin(), row_state_.end(), RowState::Known);
+    all_changed();
 }
 
 // Keeps the cursor's row in view on a terminal now shorter than the
@@ -141,6 +181,7 @@ void TerminalPresenter::push_into_history() {
 void TerminalPresenter::follow_cursor(int cursor_row) {
     const int below = cursor_row - (first_row_ + rows_ - 1);
     if (below <= 0) return;
+    all_changed();
     first_row_ += below;
     feed_lines_at_foot(std::min(below, rows_));
     shown_.erase(shown_.begin(), shown_.begin() + std::min(below, rows_));
@@ -155,6 +196,7 @@ void TerminalPresenter::present() {
     uint8_t cursor_row = 1, cursor_column = 1;
     screen_.hardware_cursor(cursor_row, cursor_column);
     follow_cursor(cursor_row);
+    if (screen_.take_written_elsewhere()) all_changed();
     const int rows = std::min<int>(size.rows - (first_row_ - 1), rows_);
     const uint8_t columns = uint8_t(std::min<int>(size.columns, columns_));
     cleared_.resize(size.rows, false);
@@ -162,6 +204,7 @@ void TerminalPresenter::present() {
     if (whole_screen_cleared && anything_shown()) push_into_history();
     for (int row = 1; row <= rows; ++row) {
         const uint8_t screen_row = uint8_t(row + first_row_ - 1);
+        if (!changed_[size_t(screen_row - 1)]) continue;
         RowState& state = row_state_[size_t(row - 1)];
         if (state != RowState::Known) {
             // The user's own lines stay until the screen writes or clears there.
@@ -182,6 +225,7 @@ void TerminalPresenter::present() {
         }
     }
     std::fill(cleared_.begin(), cleared_.end(), false);
+    std::fill(changed_.begin(), changed_.end(), false);
     const int row = std::clamp(int(cursor_row) - (first_row_ - 1), 1, rows_);
     const int column = std::min<int>(cursor_column, columns_);
     const bool visible = screen_.hardware_cursor_visible();

@@ -22,9 +22,12 @@ public:
     TerminalPresenter(terminal::Terminal& terminal, TextScreen screen, int start_row);
 
     // The screen is about to move rows top+lines..bottom up by `lines`, or
-    // has blanked rows top..bottom.
+    // has blanked rows top..bottom, or has written cells in rows
+    // top..bottom. Only rows so marked are looked at again, and rows
+    // anyone else wrote in video memory (pc/memory.hpp).
     void before_scroll(uint8_t top, uint8_t bottom, int lines);
     void rows_cleared(uint8_t top, uint8_t bottom);
+    void rows_written(uint8_t top, uint8_t bottom);
     // Sends what changed since the last call, and the cursor.
     void present();
     // The terminal changed size: everything is drawn again below what it
@@ -51,6 +54,8 @@ private:
     void write_cell(int row, int column, Cell cell);
     bool row_blank(uint8_t row, uint8_t columns) const;
     bool anything_shown() const;
+    void mark_changed(int top, int bottom);
+    void all_changed();
 
     terminal::Terminal& terminal_;
     TextScreen screen_;
@@ -60,6 +65,7 @@ private:
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
     std::vector<bool> cleared_;                          // per screen row, since the last present
+    std::vector<bool> changed_;                          // per screen row, since the last present
     std::string out_;
     int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
     int attribute_ = -1;                    // -1: unknown

@@ -50,6 +50,10 @@ public:
     void set_hardware_cursor(uint8_t row, uint8_t column);
     void show_hardware_cursor(bool visible);
 
+    // Whether anyone but the display wrote the cells since the last call
+    // (pc/memory.hpp).
+    bool take_written_elsewhere() { return memory_->take_text_screen_written(); }
+
 private:
     uint8_t bda_byte(uint16_t offset) const;
     uint8_t* cells_of_row(uint8_t row, uint8_t columns);

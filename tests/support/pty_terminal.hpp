@@ -37,6 +37,8 @@ public:
                bool output_closed = false);
     // The terminal type the program finds in TERM (before start).
     void set_terminal_type(const std::string& type) { terminal_type_ = type; }
+    // A variable of the program's environment (before start): its locale.
+    void set_environment(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
     // Before start: the program runs as a job of a shell, in a process
     // group of its own that the terminal has in its foreground, so that
     // the stop signals stop it (a session leader's own group would be
@@ -84,6 +86,7 @@ private:
     bool as_job_ = false;
     bool answers_;
     std::string terminal_type_ = "xterm-256color";
+    std::vector<std::pair<std::string, std::string>> environment_;
     int answer_delay_ms_ = 0;
     std::string keys_before_answer_;
     std::string slave_name_;

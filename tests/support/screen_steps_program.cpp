@@ -11,6 +11,9 @@
 //   MODESET     interrupt 10h, AX = 0003h: the text mode set again
 //   ROMSTRING   interrupt 10h, AH = 13h: CR LF from the cursor, which follows
 //   INTnn       interrupt nn (hexadecimal), whose handler a description may lay
+//   SPIN        two seconds of work, with no output and no system call
+//   BYTES:hh..  prints the bytes given in hexadecimal and a new line
+#include <chrono>
 #include <string>
 
 #include "common/command_text.hpp"
@@ -76,6 +79,14 @@ void run_step(const std::string& step, int& printed) {
         video_call(0x0600, plain, 0, int16_t((console.height - 1) << 8 | last_column));
     } else if (step == "MODESET") {
         video_call(0x0003);
+    } else if (step.rfind("BYTES:", 0) == 0) {
+        std::string bytes;
+        for (size_t at = 6; at + 1 < step.size(); at += 2) bytes.push_back(char(std::stoi(step.substr(at, 2), nullptr, 16)));
+        print_text(bytes, PrintEnd::NewLine);
+    } else if (step == "SPIN") {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+        }
     } else if (step.rfind("INT", 0) == 0) {
         RegisterSet request, reply;
         int16_t number = int16_t(std::stoi(step.substr(3), nullptr, 16));

@@ -1,0 +1,42 @@
+#pragma once
+// What must reach the user's terminal whatever happens to the process:
+// the output held back for a frame, and the terminal put back as it was.
+// Both are the process's own (a signal handler can reach nothing else),
+// set up while a Terminal is open (pc/screen/terminal.hpp).
+//
+// Output is held so that what one print operation sends goes out with
+// the next one's when they come together, but never longer than a frame
+// (1/60 s): a timer sends it then, whatever the program is doing, and it
+// is sent at once before a wait for a key and at the end.
+//
+// Every signal whose default ends the program (but SIGKILL) sends what is
+// held and puts the terminal back first; a stop (Ctrl+Z, SIGTSTP) does
+// the same before the program stops; going on (SIGCONT) takes the
+// terminal again in the run's modes when the program is in the foreground.
+#include <termios.h>
+
+#include <cstddef>
+
+namespace pc::terminal {
+
+// From now on, for the terminal on `fd`: `modes` as the run found them,
+// `run_modes` as it keeps them.
+void guard_terminal(int fd, const termios& modes, const termios& run_modes);
+// Ends the guard; what is held is sent first.
+void release_terminal();
+
+// What puts the terminal's colours, scroll region and cursor back (at
+// most 63 bytes), written before the modes are.
+void set_restore_sequence(const char* bytes, size_t length);
+const char* restore_sequence(size_t& length);
+
+// True once after the program went on from a stop.
+bool take_continued();
+
+// Output for the terminal, held for a frame at most; false when the
+// terminal took none of it (it is gone).
+bool hold_output(const char* bytes, size_t length);
+// Sends what is held; false when the terminal is gone.
+bool send_held_output();
+
+}  // namespace pc::terminal
