@@ -1,5 +1,7 @@
 #include "pc/interrupts.hpp"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "pc/firmware/vector_table.hpp"
 #include "pc/hex.hpp"
 #include "pc/layout.hpp"
+#include "pc/program_end.hpp"
 
 namespace pc {
 
@@ -28,7 +31,7 @@ bool Interrupts::stub_at(uint32_t linear) const {
     return (firmware_ && firmware::Firmware::service_at(linear)) || (dos_ && dos::Dos::service_at(linear));
 }
 
-void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
+void Interrupts::answer(uint32_t linear, CpuRegisters& registers, dos::Requester requester) {
     if (firmware_) {
         if (const firmware::FirmwareService* service = firmware::Firmware::service_at(linear)) {
             firmware_->answer(*service, registers);
@@ -36,8 +39,29 @@ void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
         }
     }
     if (dos_) {
-        if (const dos::DosService* service = dos::Dos::service_at(linear)) dos_->answer(*service, registers);
+        if (const dos::DosService* service = dos::Dos::service_at(linear)) dos_->answer(*service, registers, requester);
     }
+}
+
+// Guest code reaching a stub passes on the program's own request when the
+// stub serves the interrupt the program raised and every register is as
+// the program gave it (the flags aside, which a handler's PUSHF and CALL
+// change); once only.
+dos::Requester Interrupts::requester_at(uint32_t linear, const CpuRegisters& registers) const {
+    if (!request_ || request_->served) return dos::Requester::GuestCode;
+    int vector = -1;
+    if (const firmware::FirmwareService* service = firmware::Firmware::service_at(linear)) vector = service->vector;
+    else if (const dos::DosService* service = dos::Dos::service_at(linear)) vector = service->vector;
+    CpuRegisters passed = registers;
+    passed.flags = request_->registers.flags;
+    return vector == request_->number && passed == request_->registers ? dos::Requester::Program
+                                                                         : dos::Requester::GuestCode;
+}
+
+void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
+    const dos::Requester requester = requester_at(linear, registers);
+    if (requester == dos::Requester::Program) request_->served = true;
+    answer(linear, registers, requester);
 }
 
 // The video ROM's service called by guest code other than the ROM's own.
@@ -61,11 +85,39 @@ void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegist
                      outcome.error().c_str());
 }
 
+void Interrupts::keep_guest_work_bounded() {
+    const char* what = nullptr;
+    uint64_t how_much = 0;
+    if (guest_answers_ >= guest_answers_per_run) {
+        what = "of the program's requests answered by guest code itself";
+        how_much = guest_answers_;
+    } else if (cpu_.instructions_total() >= guest_instructions_per_run) {
+        what = "instructions of guest code";
+        how_much = cpu_.instructions_total();
+    }
+    if (!what) return;
+    std::fprintf(stderr, "%s: %llu %s: the machine does not answer the program; the run is stopped\n",
+                 program_invocation_short_name, (unsigned long long)how_much, what);
+    throw ProgramEnd{2};
+}
+
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {
     const FarPointer handler = firmware::read_vector(memory_, number);
     const uint32_t linear = firmware::linear_address_of(handler);
-    if (stub_at(linear)) run_stub(linear, registers);
-    else run_guest_handler(number, handler, registers);
+    if (stub_at(linear)) {
+        answer(linear, registers, dos::Requester::Program);
+        return;
+    }
+    // The request stays the program's while its handler runs, however
+    // that run ends.
+    struct InFlight {
+        std::optional<ProgramRequest>& request;
+        ~InFlight() { request.reset(); }
+    } const in_flight{request_};
+    request_ = ProgramRequest{number, registers};
+    run_guest_handler(number, handler, registers);
+    if (!request_->served) ++guest_answers_;
+    keep_guest_work_bounded();
 }
 
 }  // namespace pc

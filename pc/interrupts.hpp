@@ -6,7 +6,14 @@
 // the service natively. Whatever else a vector points to, in ROM or RAM,
 // runs on the emulated processor, and the INTs of that code go the same
 // way.
+//
+// The program's own request is followed on its way: a service that
+// changes a host file serves it only, whether straight from the vector or
+// passed on unchanged by a handler in guest code. And the work guest code
+// does in one run is bounded, so that a machine whose handlers answer for
+// the services (an IRET, say) cannot keep a program going for ever.
 #include <cstdint>
+#include <optional>
 
 #include "pc/cpu_registers.hpp"
 #include "pc/dos/dos_services.hpp"
@@ -15,6 +22,12 @@
 #include "pc/memory.hpp"
 
 namespace pc {
+
+// Far above any real run (a ROM's start and a program's calls of it take
+// under 300,000 instructions and a handful of requests): at either bound
+// the run ends with a report and exit code 2.
+constexpr uint64_t guest_answers_per_run = 100'000;       // of the program's requests
+constexpr uint64_t guest_instructions_per_run = 50'000'000;
 
 class Interrupts final : public firmware::TrapStubs {
 public:
@@ -33,12 +46,24 @@ public:
     void before_guest_interrupt(uint8_t number, firmware::FarPointer from, const CpuRegisters& registers) override;
 
 private:
+    // The program's request in flight, as it raised it.
+    struct ProgramRequest {
+        uint8_t number = 0;
+        CpuRegisters registers;
+        bool served = false;  // a service of the stand-in answered it
+    };
+
+    void answer(uint32_t linear, CpuRegisters& registers, dos::Requester requester);
+    dos::Requester requester_at(uint32_t linear, const CpuRegisters& registers) const;
     void run_guest_handler(uint8_t number, firmware::FarPointer handler, CpuRegisters& registers);
+    void keep_guest_work_bounded();
 
     Memory& memory_;
     firmware::GuestCpu& cpu_;
     firmware::Firmware* firmware_ = nullptr;
     dos::Dos* dos_ = nullptr;
+    std::optional<ProgramRequest> request_;
+    uint64_t guest_answers_ = 0;  // program requests guest code answered itself
 };
 
 }  // namespace pc

@@ -8,14 +8,117 @@
 #include <string>
 #include <vector>
 
+#include "pc/cpu_registers.hpp"
+#include "pc/firmware/vector_table.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "support/file_states.hpp"
-#include "support/run_program.hpp"
+#include "support/machine_fixture.hpp"
 #include "support/required.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
 using q7test::run_program;
+
+// Guest code laid at 0600:0000 by the test; the vector it takes, as it
+// was, at 0600:0020; the names at 0600:0040 and 0600:0060; what a handler
+// got back at 0600:0100 (AX) and 0600:0102 (flags).
+constexpr uint16_t code_segment = 0x0600;
+constexpr uint16_t old_vector = 0x0020, victim_name = 0x0040, other_name = 0x0060, answer = 0x0100;
+
+struct RequestCase {
+    const char* name;
+    uint8_t vector;              // the handler's
+    std::vector<uint8_t> code;
+    pc::CpuRegisters request;    // what the program raises
+    uint8_t raised;
+    bool victim_changed;
+    uint16_t code_seen;          // DOS's answer: 0, or the error code in AX with carry
+    bool seen_by_the_handler;    // the answer is the handler's (at 0600:0100), not the program's
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+
+pc::CpuRegisters set_attributes(uint16_t attributes) {
+    pc::CpuRegisters r;
+    r.ax = 0x4301;
+    r.cx = attributes;
+    r.ds = code_segment;
+    r.dx = victim_name;
+    return r;
+}
+
+pc::CpuRegisters read_date() {
+    pc::CpuRegisters r;
+    r.ax = 0x0400;
+    return r;
+}
+
+const RequestCase request_cases[] = {
+    // The program reads the clock; the clock's handler, laid in RAM, asks
+    // DOS to make the file read-only, hidden and system for itself.
+    {"DosCallInsideAClockHandler", 0x1A,
+     {0x1E, 0x0E, 0x1F,                    // push ds; push cs; pop ds
+      0xB8, 0x01, 0x43, 0xB9, 0x07, 0x00,  // mov ax,4301h; mov cx,7
+      0xBA, 0x40, 0x00, 0xCD, 0x21,        // mov dx,0040h; int 21h
+      0xA3, 0x00, 0x01,                    // mov [0100h],ax
+      0x9C, 0x8F, 0x06, 0x02, 0x01,        // pushf; pop word [0102h]
+      0x1F, 0xCF},                         // pop ds; iret
+     read_date(), 0x1A, false, 5, true},
+    // The program's own request, passed on by a handler for DOS: it jumps
+    // to the vector it found, or calls it and returns DOS's flags.
+    {"DosHandlerJumpsOnToTheOldVector", 0x21, {0x2E, 0xFF, 0x2E, 0x20, 0x00},  // jmp far [cs:0020h]
+     set_attributes(0x01), 0x21, true, 0, false},
+    {"DosHandlerCallsTheOldVector", 0x21,
+     {0x9C, 0x2E, 0xFF, 0x1E, 0x20, 0x00, 0xCA, 0x02, 0x00},  // pushf; call far [cs:0020h]; retf 2
+     set_attributes(0x01), 0x21, true, 0, false},
+    // A handler for DOS that puts another name in the request: no longer
+    // the program's, it is refused, and neither file changes.
+    {"DosHandlerChangesTheName", 0x21,
+     {0xBA, 0x60, 0x00, 0x2E, 0xFF, 0x2E, 0x20, 0x00},  // mov dx,0060h; jmp far [cs:0020h]
+     set_attributes(0x01), 0x21, false, 5, false},
+};
+
+class GuestRequests : public q7test::MachineFixture, public testing::WithParamInterface<RequestCase> {};
+
+// A DOS service that changes a host file serves the program's own
+// request, however it reaches DOS, and answers access denied to guest
+// code asking on its own.
+TEST_P(GuestRequests, OnlyTheProgramsOwnRequestChangesAHostFile) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const RequestCase& c = GetParam();
+    const std::string drive = q7test::make_temp_directory();
+    q7test::write_file(drive + "/VICTIM.TXT", "victim\n");
+    q7test::write_file(drive + "/OTHER.TXT", "other\n");
+    const q7test::FileState victim = q7test::state_of(drive + "/VICTIM.TXT");
+    const q7test::FileState other = q7test::state_of(drive + "/OTHER.TXT");
+    boot(nlohmann::json{{"drives", {{"C", drive}}}}.dump());
+
+    pc::Memory& laid = memory();
+    laid.load(pc::linear_address(code_segment, 0), c.code);
+    const pc::firmware::FarPointer found = pc::firmware::read_vector(laid, c.vector);
+    laid.write_word(code_segment, old_vector, found.offset);
+    laid.write_word(code_segment, uint16_t(old_vector + 2), found.segment);
+    const std::pair<uint16_t, std::string> names[] = {{victim_name, "C:\\VICTIM.TXT"}, {other_name, "C:\\OTHER.TXT"}};
+    for (const auto& [at, text] : names)
+        for (size_t i = 0; i <= text.size(); ++i) laid.write_byte(code_segment, uint16_t(at + i), uint8_t(text.c_str()[i]));
+    pc::firmware::write_vector(laid, c.vector, {code_segment, 0});
+
+    pc::CpuRegisters r = c.request;
+    machine().interrupts().raise(c.raised, r);
+
+    const uint16_t ax = c.seen_by_the_handler ? laid.read_word(code_segment, answer) : r.ax;
+    const bool carry = (c.seen_by_the_handler ? laid.read_word(code_segment, answer + 2) : r.flags) & 1;
+    EXPECT_EQ(carry, c.code_seen != 0);
+    if (c.code_seen) {
+        EXPECT_EQ(ax, c.code_seen);
+    }
+    EXPECT_EQ(q7test::state_of(drive + "/VICTIM.TXT") != victim, c.victim_changed);
+    EXPECT_EQ(q7test::state_of(drive + "/OTHER.TXT"), other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GuestRequests, testing::ValuesIn(request_cases),
+                         [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
 
 // A 512-byte ROM whose initialisation asks DOS to make C:\VICTIM.TXT
 // read-only, hidden and system (AX = 4301h, CX = 7), then takes interrupt
@@ -60,5 +163,47 @@ TEST(GuestCode, VideoRomStartCannotReachDos) {
     EXPECT_NE(run.output.find("Year........:  24"), std::string::npos) << run.output;
     EXPECT_EQ(q7test::state_of(drive + "/VICTIM.TXT"), before);
 }
+
+struct BoundCase {
+    const char* name;
+    std::string handler;  // bytes at 0600:0000, behind vector 21h
+    std::string report;   // what the last line on standard error says
+};
+
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
+
+const BoundCase bound_cases[] = {
+    // Every DOS request comes back as the program made it: ATRSET's search
+    // finds a file for ever.
+    {"DosVectorToAnIret", "CF", "100000 of the program's requests answered by guest code itself"},
+    // Every request runs until the call's budget stops it.
+    {"DosHandlerThatLoops", "EBFE", "instructions of guest code"},
+};
+
+class GuestWork : public testing::TestWithParam<BoundCase> {};
+
+// A machine whose services do nothing cannot keep a program going: the
+// run ends by itself with one line that says why, and exit code 2.
+TEST_P(GuestWork, IsBoundedInOneRun) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const BoundCase& c = GetParam();
+    const std::string drive = q7test::make_temp_directory();
+    q7test::write_file(drive + "/FILE.TXT", "file\n");
+    const q7test::FileState before = q7test::state_of(drive + "/FILE.TXT");
+    const nlohmann::json description = {
+        {"drives", {{"C", drive}}},
+        {"memory", {{{"at", "0000:0084"}, {"bytes", "00000006"}}, {{"at", "0600:0000"}, {"bytes", c.handler}}}}};
+    const auto run = run_program("atrset", {"C:\\*.*", "/R+"}, {description.dump()});
+    EXPECT_EQ(run.exit_code, 2);
+    const size_t last_line = run.errors.rfind('\n', run.errors.size() - 2);
+    const std::string report = run.errors.substr(last_line == std::string::npos ? 0 : last_line + 1);
+    EXPECT_EQ(report.rfind("atrset: ", 0), 0u) << report;
+    EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    EXPECT_NE(report.find("the run is stopped\n"), std::string::npos) << report;
+    EXPECT_EQ(q7test::state_of(drive + "/FILE.TXT"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GuestWork, testing::ValuesIn(bound_cases),
+                         [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -70,8 +70,8 @@ const DosService* Dos::service_at(uint32_t linear) {
     return nullptr;
 }
 
-void Dos::answer(const DosService& service, CpuRegisters& registers) {
-    if (service.answer) (this->*service.answer)(registers);
+void Dos::answer(const DosService& service, CpuRegisters& registers, Requester requester) {
+    if (service.answer) (this->*service.answer)(registers, requester);
 }
 
 // AH = 25h: set an interrupt vector. A program that takes over vector 23h
@@ -147,7 +147,7 @@ DosResult Dos::io_control(CpuRegisters& r) {
     return DosResult::success();
 }
 
-void Dos::functions(CpuRegisters& r) {
+void Dos::functions(CpuRegisters& r, Requester requester) {
     switch (r.ah()) {
         case 0x00: throw ProgramEnd{0};
         case 0x06:
@@ -169,7 +169,12 @@ void Dos::functions(CpuRegisters& r) {
         case 0x33: break_state(r); break;
         case 0x35: answer_with(r, get_vector(r)); break;
         case 0x40: answer_with(r, write_handle(r)); break;
-        case 0x43: answer_with(r, files_.file_attributes(r)); break;
+        case 0x43:
+            // Setting attributes changes a host file: guest code asking for
+            // itself is refused as access denied, and nothing is looked at.
+            if (r.al() == 0x01 && requester != Requester::Program) answer_with(r, DosResult::failure(error_code::access_denied));
+            else answer_with(r, files_.file_attributes(r));
+            break;
         case 0x44: answer_with(r, io_control(r)); break;
         case 0x4C: throw ProgramEnd{r.al()};
         case 0x4E: answer_with(r, files_.find_first_file(r)); break;
@@ -179,6 +184,6 @@ void Dos::functions(CpuRegisters& r) {
     }
 }
 
-void Dos::terminate(CpuRegisters&) { throw ProgramEnd{0}; }
+void Dos::terminate(CpuRegisters&, Requester) { throw ProgramEnd{0}; }
 
 }  // namespace pc::dos

@@ -17,11 +17,16 @@ namespace pc::dos {
 
 class Dos;
 
+// Who a request comes from: the program itself (its own INT, passed on
+// unchanged by any handler in between), or guest code on its own (a
+// handler laid in RAM, a ROM).
+enum class Requester { Program, GuestCode };
+
 struct DosService {
     uint8_t vector;  // its entry point is firmware::dos_entry(vector)
     // Null: an IRET and no service behind it; the registers come back
     // unchanged.
-    void (Dos::*answer)(CpuRegisters&);
+    void (Dos::*answer)(CpuRegisters&, Requester);
 };
 
 class Dos {
@@ -38,11 +43,12 @@ public:
     static std::span<const DosService> services();
     // The service whose entry point is at `linear`, or null.
     static const DosService* service_at(uint32_t linear);
-    void answer(const DosService& service, CpuRegisters& registers);
+    void answer(const DosService& service, CpuRegisters& registers, Requester requester);
 
-    // The services, as their rows name them.
-    void functions(CpuRegisters& registers);  // int 21h: AH selects the function
-    void terminate(CpuRegisters& registers);  // int 20h
+    // The services, as their rows name them. A function that changes a host
+    // file does so only for the program's own request.
+    void functions(CpuRegisters& registers, Requester requester);  // int 21h: AH selects the function
+    void terminate(CpuRegisters& registers, Requester requester);  // int 20h
 
 private:
     DosResult set_vector(CpuRegisters& registers);
