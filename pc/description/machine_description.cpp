@@ -8,7 +8,7 @@
 #include "pc/description/bounded_json.hpp"
 #include "pc/memory.hpp"
 #include "pc/printable.hpp"
-#include "pc/screen/cp437.hpp"
+#include "pc/base/cp437.hpp"
 
 namespace pc {
 

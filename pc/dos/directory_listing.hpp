@@ -20,7 +20,7 @@
 
 #include "pc/dos/dos_names.hpp"
 #include "pc/dos/drive_handles.hpp"
-#include "pc/dos/unique_fd.hpp"
+#include "pc/base/unique_fd.hpp"
 
 namespace pc::dos {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "pc/dos/unique_fd.hpp"
+#include "pc/base/unique_fd.hpp"
 
 namespace pc::dos {
 

@@ -23,7 +23,7 @@
 #include "pc/dos/dosattrib_value.hpp"
 #include "pc/dos/drive_handles.hpp"
 #include "pc/dos/entry_xattr.hpp"
-#include "pc/dos/unique_fd.hpp"
+#include "pc/base/unique_fd.hpp"
 
 namespace pc::dos {
 

@@ -11,16 +11,14 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "pc/dos/unique_fd.hpp"
+#include "pc/base/unique_fd.hpp"
 #include "pc/hex.hpp"
-#include "pc/screen/cp437.hpp"
+#include "pc/base/cp437.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
 
 namespace {
-
-using dos::UniqueFd;
 
 std::string snapshot_text(const TextScreen& screen) {
     const ScreenSize size = screen.size();

@@ -5,7 +5,7 @@
 #include <locale.h>
 #include <strings.h>
 
-#include "pc/screen/cp437.hpp"
+#include "pc/base/cp437.hpp"
 
 namespace pc::terminal {
 

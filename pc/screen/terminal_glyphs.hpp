@@ -2,7 +2,7 @@
 // The PC's character set in the user's terminal's own: each code's glyph
 // as UTF-8 under a UTF-8 locale; under any other, in the locale's
 // character set where it has the glyph, else as an ASCII stand-in
-// (pc/screen/cp437.hpp). The locale is the one the environment names
+// (pc/base/cp437.hpp). The locale is the one the environment names
 // (LC_ALL, LC_CTYPE, LANG), read without changing the program's own.
 #include <array>
 #include <cstdint>

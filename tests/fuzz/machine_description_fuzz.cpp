@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pc/description/machine_description.hpp"
-#include "pc/screen/cp437.hpp"
+#include "pc/base/cp437.hpp"
 
 using nlohmann::json;
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace pc::dos {
+namespace pc {
 
 class UniqueFd {
 public:
@@ -33,4 +33,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace pc::dos
+}  // namespace pc

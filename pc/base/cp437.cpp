@@ -1,4 +1,4 @@
-#include "pc/screen/cp437.hpp"
+#include "pc/base/cp437.hpp"
 
 #include <array>
 
