@@ -129,6 +129,7 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
 
     if (function == 0) {
         const std::optional<HostFile> file = look_at_entry(drive, *directory, entry.host_name, entry_xattr_);
+        entry_xattr_.go_back();  // one look, no search going on
         if (!file) return DosResult::failure(error_code::file_not_found);
         registers.cx = file->attribute_byte;
         registers.ax = file->attribute_byte;
