@@ -17,6 +17,10 @@ std::string bytes_of(const std::string& path) {
     return text.str();
 }
 
+// What a read gave, or what is wrong; empty where it has none.
+std::string bytes_read(const pc::RegularFileRead& read) { return read.ok() ? read.value() : ""; }
+std::string problem_of(const pc::RegularFileRead& read) { return read.ok() ? "" : read.error(); }
+
 }  // namespace
 
 TEST(RegularFile, ReadsEveryByteUpToTheLimit) {
@@ -27,21 +31,21 @@ TEST(RegularFile, ReadsEveryByteUpToTheLimit) {
     q7test::write_file(directory + "/empty", "");
 
     const auto whole = pc::read_regular_file(directory + "/image", 1 << 20);
-    EXPECT_EQ(whole.problem, "");
-    EXPECT_EQ(whole.bytes, pattern);
+    EXPECT_EQ(problem_of(whole), "");
+    EXPECT_EQ(bytes_read(whole), pattern);
 
     const auto cut = pc::read_regular_file(directory + "/image", 70000);
-    EXPECT_EQ(cut.bytes, pattern.substr(0, 70000));
+    EXPECT_EQ(bytes_read(cut), pattern.substr(0, 70000));
 
-    EXPECT_EQ(pc::read_regular_file(directory + "/empty", 100).bytes, "");
-    EXPECT_EQ(pc::read_regular_file(directory + "/image", 0).bytes, "");
+    EXPECT_EQ(bytes_read(pc::read_regular_file(directory + "/empty", 100)), "");
+    EXPECT_EQ(bytes_read(pc::read_regular_file(directory + "/image", 0)), "");
 
     // A file whose length says 0 but that holds more (as /proc's do) is
     // read to its end all the same.
     const auto claimed_empty = pc::read_regular_file("/proc/self/mountinfo", 1 << 20);
-    EXPECT_EQ(claimed_empty.problem, "");
-    EXPECT_GT(claimed_empty.bytes.size(), 0u);
-    EXPECT_EQ(claimed_empty.bytes.substr(0, 20), bytes_of("/proc/self/mountinfo").substr(0, 20));
+    EXPECT_EQ(problem_of(claimed_empty), "");
+    EXPECT_GT(bytes_read(claimed_empty).size(), 0u);
+    EXPECT_EQ(bytes_read(claimed_empty).substr(0, 20), bytes_of("/proc/self/mountinfo").substr(0, 20));
 }
 
 // A whole file within a bound: one byte over it is refused by the length
@@ -50,15 +54,15 @@ TEST(RegularFile, ReadsEveryByteUpToTheLimit) {
 TEST(RegularFile, WholeFileWithinItsBound) {
     const std::string directory = q7test::make_temp_directory();
     q7test::write_file(directory + "/hundred", std::string(100, 'h'));
-    EXPECT_EQ(pc::read_whole_regular_file(directory + "/hundred", 100).bytes, std::string(100, 'h'));
+    EXPECT_EQ(bytes_read(pc::read_whole_regular_file(directory + "/hundred", 100)), std::string(100, 'h'));
     const auto over = pc::read_whole_regular_file(directory + "/hundred", 99);
-    EXPECT_EQ(over.problem, "is larger than 99 bytes");
-    EXPECT_EQ(over.bytes, "");
-    EXPECT_EQ(pc::read_whole_regular_file(directory + "/hundred", 64).problem, "is larger than 64 bytes");
-    EXPECT_EQ(pc::read_whole_regular_file(directory + "/hundred", 1 << 20).problem, "");
+    EXPECT_EQ(problem_of(over), "is larger than 99 bytes");
+    EXPECT_EQ(bytes_read(over), "");
+    EXPECT_EQ(problem_of(pc::read_whole_regular_file(directory + "/hundred", 64)), "is larger than 64 bytes");
+    EXPECT_EQ(problem_of(pc::read_whole_regular_file(directory + "/hundred", 1 << 20)), "");
 
     const auto claimed_empty = pc::read_whole_regular_file("/proc/self/mountinfo", 10);
-    EXPECT_EQ(claimed_empty.problem, "is larger than 10 bytes");
-    EXPECT_EQ(claimed_empty.bytes, "");
-    EXPECT_EQ(pc::read_whole_regular_file("/proc/self/mountinfo", 4 << 20).problem, "");
+    EXPECT_EQ(problem_of(claimed_empty), "is larger than 10 bytes");
+    EXPECT_EQ(bytes_read(claimed_empty), "");
+    EXPECT_EQ(problem_of(pc::read_whole_regular_file("/proc/self/mountinfo", 4 << 20)), "");
 }

@@ -45,40 +45,31 @@ struct OpenFile {
     }
 };
 
-// Opens `path` if it is a regular file; else `problem` says why not.
 struct RegularFileOpen {
     OpenFile file;
     off_t size = 0;
-    std::string problem;
 };
+using Opened = Result<RegularFileOpen, std::string>;
 
-RegularFileOpen open_regular_file(const std::string& path) {
+// `path` opened if it is a regular file; else why not.
+Opened open_regular_file(const std::string& path) {
     RegularFileOpen open_file;
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     open_file.file.descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (open_file.file.descriptor < 0) {
-        open_file.problem = system_reason(errno);
-        return open_file;
-    }
+    if (open_file.file.descriptor < 0) return Opened::failure(system_reason(errno));
     struct stat status {};
-    if (fstat(open_file.file.descriptor, &status) != 0) {
-        open_file.problem = system_reason(errno);
-        return open_file;
-    }
-    if (!S_ISREG(status.st_mode)) open_file.problem = kind_refused(status.st_mode);
+    if (fstat(open_file.file.descriptor, &status) != 0) return Opened::failure(system_reason(errno));
+    if (!S_ISREG(status.st_mode)) return Opened::failure(kind_refused(status.st_mode));
     open_file.size = status.st_size;
-    return open_file;
+    return Opened::success(std::move(open_file));
 }
 
 }  // namespace
 
 RegularFileLaid read_regular_file_into(const std::string& path, std::span<char> into, FileEnd end) {
-    RegularFileLaid laid;
-    const RegularFileOpen open_file = open_regular_file(path);
-    if (!open_file.problem.empty()) {
-        laid.problem = open_file.problem;
-        return laid;
-    }
+    const Opened opened = open_regular_file(path);
+    if (!opened.ok()) return RegularFileLaid::failure(opened.error());
+    const RegularFileOpen& open_file = opened.value();
     const size_t wanted = std::min<size_t>(into.size(), size_t(open_file.size));
     const off_t from = end == FileEnd::Start ? 0 : open_file.size - off_t(wanted);
     char* const place = end == FileEnd::Start ? into.data() : into.data() + into.size() - wanted;
@@ -86,18 +77,11 @@ RegularFileLaid read_regular_file_into(const std::string& path, std::span<char> 
     while (filled < wanted) {
         const ssize_t got = pread(open_file.file.descriptor, place + filled, wanted - filled, from + off_t(filled));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            laid.problem = system_reason(errno);
-            return laid;
-        }
-        if (got == 0) {
-            laid.problem = "shrank while it was read";
-            return laid;
-        }
+        if (got < 0) return RegularFileLaid::failure(system_reason(errno));
+        if (got == 0) return RegularFileLaid::failure("shrank while it was read");
         filled += size_t(got);
     }
-    laid.size = filled;
-    return laid;
+    return RegularFileLaid::success(filled);
 }
 
 namespace {
@@ -111,44 +95,39 @@ std::string size_text(size_t bytes) {
 
 // Up to `limit` bytes of an open regular file, whatever its length says.
 RegularFileRead read_open_file(const RegularFileOpen& open_file, size_t limit) {
-    RegularFileRead read;
     const OpenFile& file = open_file.file;
     // Read straight into the result, sized from the file's length, so each
     // of its pages is touched once. A file that shrinks meanwhile gives
     // fewer bytes; one that grows is read on in small steps.
-    read.bytes.resize(std::min<size_t>(limit, size_t(open_file.size)));
+    std::string bytes(std::min<size_t>(limit, size_t(open_file.size)), '\0');
     size_t filled = 0;
     ssize_t got = 1;
-    while (filled < read.bytes.size() &&
-           (got = read_some(file.descriptor, read.bytes.data() + filled, read.bytes.size() - filled)) > 0)
+    while (filled < bytes.size() && (got = read_some(file.descriptor, bytes.data() + filled, bytes.size() - filled)) > 0)
         filled += size_t(got);
-    read.bytes.resize(filled);
+    bytes.resize(filled);
     char more[4096];
-    while (got > 0 && read.bytes.size() < limit &&
-           (got = read_some(file.descriptor, more, std::min(sizeof more, limit - read.bytes.size()))) > 0)
-        read.bytes.append(more, size_t(got));
-    if (got < 0) {
-        read.problem = system_reason(errno);
-        read.bytes.clear();
-    }
-    return read;
+    while (got > 0 && bytes.size() < limit &&
+           (got = read_some(file.descriptor, more, std::min(sizeof more, limit - bytes.size()))) > 0)
+        bytes.append(more, size_t(got));
+    if (got < 0) return RegularFileRead::failure(system_reason(errno));
+    return RegularFileRead::success(std::move(bytes));
 }
 
 }  // namespace
 
 RegularFileRead read_regular_file(const std::string& path, size_t limit) {
-    const RegularFileOpen open_file = open_regular_file(path);
-    if (!open_file.problem.empty()) return {.bytes = {}, .problem = open_file.problem};
-    return read_open_file(open_file, limit);
+    const Opened opened = open_regular_file(path);
+    if (!opened.ok()) return RegularFileRead::failure(opened.error());
+    return read_open_file(opened.value(), limit);
 }
 
 RegularFileRead read_whole_regular_file(const std::string& path, size_t most) {
-    const RegularFileOpen open_file = open_regular_file(path);
-    if (!open_file.problem.empty()) return {.bytes = {}, .problem = open_file.problem};
+    const Opened opened = open_regular_file(path);
+    if (!opened.ok()) return RegularFileRead::failure(opened.error());
     const std::string too_large = "is larger than " + size_text(most);
-    if (uintmax_t(open_file.size) > most) return {.bytes = {}, .problem = too_large};
-    RegularFileRead read = read_open_file(open_file, most + 1);
-    if (read.bytes.size() > most) return {.bytes = {}, .problem = too_large};
+    if (uintmax_t(opened.value().size) > most) return RegularFileRead::failure(too_large);
+    RegularFileRead read = read_open_file(opened.value(), most + 1);
+    if (read.ok() && read.value().size() > most) return RegularFileRead::failure(too_large);
     return read;
 }
 

@@ -12,12 +12,13 @@
 #include <span>
 #include <string>
 
+#include "pc/result.hpp"
+
 namespace pc {
 
-struct RegularFileRead {
-    std::string bytes;    // up to the limit asked for
-    std::string problem;  // empty when read; else "is a directory", "cannot be read: <reason>", ...
-};
+// The bytes read, up to the limit asked for; else what is wrong with the
+// file ("is a directory", "cannot be read: <reason>", ...).
+using RegularFileRead = Result<std::string, std::string>;
 
 RegularFileRead read_regular_file(const std::string& path, size_t limit);
 
@@ -30,14 +31,11 @@ RegularFileRead read_whole_regular_file(const std::string& path, size_t most);
 // Reads the first `into.size()` bytes of the file (FileEnd::Start), or its
 // last ones (FileEnd::End), straight into `into`, which a ROM image is laid
 // in: no buffer between the file and the machine's memory. `size` is how
-// many were read, at the start of `into` or ending at its end; 0 with a
-// problem when the file cannot be read, and also when it shrank while it
-// was read, so that no short image ends up in the wrong place.
+// many were read, at the start of `into` or ending at its end; a failure
+// when the file cannot be read, and also when it shrank while it was
+// read, so that no short image ends up in the wrong place.
 enum class FileEnd { Start, End };
-struct RegularFileLaid {
-    size_t size = 0;
-    std::string problem;
-};
+using RegularFileLaid = Result<size_t, std::string>;
 RegularFileLaid read_regular_file_into(const std::string& path, std::span<char> into, FileEnd end);
 
 }  // namespace pc

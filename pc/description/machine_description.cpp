@@ -74,8 +74,8 @@ bool bool_of(const json& value, const std::string& where) {
 // Up to `limit` bytes of a regular file that the description names.
 std::string file_content(const std::string& path, const std::string& where, size_t limit) {
     RegularFileRead read = read_regular_file(path, limit);
-    if (!read.problem.empty()) fail(where, "\"" + printable(path) + "\" " + read.problem);
-    return std::move(read.bytes);
+    if (!read.ok()) fail(where, "\"" + printable(path) + "\" " + read.error());
+    return std::move(read.value());
 }
 
 ScreenDescription read_screen(const json& value) {
@@ -375,11 +375,11 @@ std::optional<MachineDescription> parse_machine_description(const std::string& j
 
 std::optional<MachineDescription> read_machine_description(const std::string& path, DescriptionError& error) {
     const RegularFileRead read = read_whole_regular_file(path, description_most_bytes);
-    if (!read.problem.empty()) {
-        error.message = printable(path) + ": " + read.problem;
+    if (!read.ok()) {
+        error.message = printable(path) + ": " + read.error();
         return std::nullopt;
     }
-    return parse_machine_description(read.bytes, path, error);
+    return parse_machine_description(read.value(), path, error);
 }
 
 }  // namespace pc

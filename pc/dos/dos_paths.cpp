@@ -114,31 +114,30 @@ DriveSetup drive_setup_from(const MachineDescription& description, ListingCache&
 
 ResolvedPath resolve_dos_path(const DriveSetup& setup, ListingCache& listings, std::string_view dos_path,
                               Freshness freshness) {
-    ResolvedPath resolved;
-    resolved.error = error_code::path_not_found;
-    resolved.drive = setup.current_drive;
+    const ResolvedPath not_found = ResolvedPath::failure(error_code::path_not_found);
+    PathPlace place;
+    place.drive = setup.current_drive;
     if (dos_path.size() >= 2 && dos_path[1] == ':') {
-        resolved.drive = upper_ascii(dos_path[0]);
+        place.drive = upper_ascii(dos_path[0]);
         dos_path.remove_prefix(2);
     }
-    const auto drive = setup.drives.find(resolved.drive);
-    if (drive == setup.drives.end()) return resolved;
+    const auto drive = setup.drives.find(place.drive);
+    if (drive == setup.drives.end()) return not_found;
 
     std::vector<std::string> components;
     if (!dos_path.empty() && is_separator(dos_path.front())) {
         dos_path.remove_prefix(1);
-    } else if (resolved.drive == setup.current_drive) {
-        if (!setup.current_directory) return resolved;
+    } else if (place.drive == setup.current_drive) {
+        if (!setup.current_directory) return not_found;
         components = *setup.current_directory;
     }
     std::vector<std::string_view> parts = split_components(dos_path);
-    resolved.last_component = std::string(parts.back());
+    place.last_component = std::string(parts.back());
     parts.pop_back();
-    if (!walk_directories(drive->second, resolved.drive, listings, components, parts, freshness)) return resolved;
-    resolved.directory = listing_of(drive->second, resolved.drive, listings, components, freshness);
-    if (!resolved.directory) return resolved;
-    resolved.error = 0;
-    return resolved;
+    if (!walk_directories(drive->second, place.drive, listings, components, parts, freshness)) return not_found;
+    place.directory = listing_of(drive->second, place.drive, listings, components, freshness);
+    if (!place.directory) return not_found;
+    return ResolvedPath::success(std::move(place));
 }
 
 }  // namespace pc::dos

@@ -15,6 +15,7 @@
 #include "pc/description/machine_description.hpp"
 #include "pc/dos/directory_listing.hpp"
 #include "pc/dos/drive_handles.hpp"
+#include "pc/result.hpp"
 
 namespace pc::dos {
 
@@ -35,13 +36,13 @@ DriveSetup drive_setup_from(const MachineDescription& description, ListingCache&
 
 // Where a DOS path leads: the host directory that holds its last
 // component, the listing of that directory, and the last component as
-// given (a name or a pattern). `error` is 0 or path not found.
-struct ResolvedPath {
-    uint16_t error = 0;
+// given (a name or a pattern); else path not found.
+struct PathPlace {
     char drive = 0;
     std::shared_ptr<const DirectoryListing> directory;
     std::string last_component;
 };
+using ResolvedPath = Result<PathPlace, uint16_t>;
 
 // How much the directories may be trusted as read before: a search reads
 // the directory as it is now; naming a file may use the listing read

@@ -74,20 +74,21 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     const std::optional<std::string> spec = read_asciz(memory_, registers.ds, registers.dx);
     if (!spec) return DosResult::failure(error_code::path_not_found);
     const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *spec, Freshness::Now);
-    if (resolved.error) return DosResult::failure(resolved.error);
+    if (!resolved.ok()) return DosResult::failure(resolved.error());
+    const PathPlace& place = resolved.value();
     // "SUB\" names a directory and no file in it; "A.TXT.BAK" no DOS name.
-    if (resolved.last_component.empty() || has_second_dot(resolved.last_component))
+    if (place.last_component.empty() || has_second_dot(place.last_component))
         return DosResult::failure(error_code::no_more_files);
 
     FileSearch search;
-    search.directory = resolved.directory;
-    search.pattern = search_pattern(resolved.last_component);
+    search.directory = place.directory;
+    search.pattern = search_pattern(place.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(drives_.drives.at(resolved.drive), search, 0, entry_xattr_);
+    const std::optional<SearchHit> hit = next_hit(drives_.drives.at(place.drive), search, 0, entry_xattr_);
     if (!hit) return search_over();
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
-    return report_hit(search, number, resolved.drive, hit);
+    return report_hit(search, number, place.drive, hit);
 }
 
 DosResult FileServices::find_next_file(CpuRegisters& registers) {
@@ -107,25 +108,26 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const std::optional<std::string> path = read_asciz(memory_, registers.ds, registers.dx);
     if (!path) return DosResult::failure(error_code::path_not_found);
     const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *path, Freshness::AsRead);
-    if (resolved.error) return DosResult::failure(resolved.error);
-    if (resolved.last_component.empty() || has_wildcards(resolved.last_component))
+    if (!resolved.ok()) return DosResult::failure(resolved.error());
+    const PathPlace& place = resolved.value();
+    if (place.last_component.empty() || has_wildcards(place.last_component))
         return DosResult::failure(error_code::file_not_found);
-    std::shared_ptr<const DirectoryListing> directory = resolved.directory;
+    std::shared_ptr<const DirectoryListing> directory = place.directory;
     std::optional<uint32_t> index;
     // Most often the name is the one the latest search result gave.
     if (last_shown_.directory == directory &&
-        short_name_from_text(resolved.last_component) == directory->entries[last_shown_.index].short_name)
+        short_name_from_text(place.last_component) == directory->entries[last_shown_.index].short_name)
         index = last_shown_.index;
-    else index = find_entry(*directory, resolved.last_component);
+    else index = find_entry(*directory, place.last_component);
     if (!index) {
         // It may have been made since the directory was read.
-        directory = listings_.list(drives_.drives.at(resolved.drive), resolved.drive, directory->components, true);
+        directory = listings_.list(drives_.drives.at(place.drive), place.drive, directory->components, true);
         if (!directory) return DosResult::failure(error_code::file_not_found);
-        index = find_entry(*directory, resolved.last_component);
+        index = find_entry(*directory, place.last_component);
         if (!index) return DosResult::failure(error_code::file_not_found);
     }
     const DirectoryEntry& entry = directory->entries[*index];
-    const Drive& drive = drives_.drives.at(resolved.drive);
+    const Drive& drive = drives_.drives.at(place.drive);
 
     if (function == 0) {
         const std::optional<HostFile> file = look_at_entry(drive, *directory, entry.host_name, entry_xattr_);
@@ -141,16 +143,17 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
     Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, caller_,
                                reopener_);
-    if (taking.error) return DosResult::failure(taking.error);
+    if (!taking.ok()) return DosResult::failure(taking.error());
+    HeldFile& held = taking.value();
     // The bits the caller changes: against what a search showed it, or
     // the file as it is. Another run may have changed the file since; its
     // lock is held now: the changed bits go onto the file as it is, the
     // others stay as they are.
     uint8_t wanted = uint8_t(registers.cx);
-    const uint8_t basis = shown ? last_shown_.file.attribute_byte : taking.file.state.attribute_byte;
+    const uint8_t basis = shown ? last_shown_.file.attribute_byte : held.state.attribute_byte;
     const uint8_t changed = (basis ^ wanted) & attribute::changeable;
-    wanted = uint8_t((taking.file.state.attribute_byte & ~changed) | (wanted & changed));
-    const DosResult result = change_host_attributes(taking.file, wanted, changed, creation_mask_);
+    wanted = uint8_t((held.state.attribute_byte & ~changed) | (wanted & changed));
+    const DosResult result = change_host_attributes(held, wanted, changed, creation_mask_);
     if (result.ok()) registers.ax = 0;
     return result;
 }

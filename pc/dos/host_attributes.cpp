@@ -256,12 +256,8 @@ int HeldFile::set_mode(mode_t mode) const { return fchmod(handle.get(), mode) ==
 
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
                   const HostFile* shown, const Caller& caller, const HandleReopener& reopener) {
-    Taking taking;
-    HeldFile& file = taking.file;
-    const auto refuse = [&](uint16_t code) {
-        taking.error = code;
-        return std::move(taking);
-    };
+    HeldFile file;
+    const auto refuse = [](uint16_t code) { return Taking::failure(code); };
     const auto gone_or_refused = [&] {
         return refuse(errno == ENOENT || errno == ENOTDIR ? error_code::file_not_found : error_code::access_denied);
     };
@@ -316,12 +312,12 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
         file.state.parsed = shown->parsed;
         file.state.attribute_byte = shown->ntfs_word ? ntfs_attribute_byte(*shown->ntfs_word, file.state.is_directory)
                                                      : shown_attribute_byte(file.state);
-        return taking;
+        return Taking::success(std::move(file));
     }
     file.state.ntfs_word = held_ntfs_word(directory, file.handle.get(), file.path_only, file.state.device);
     if (file.state.ntfs_word) fill_stored(file.state, 0);
     else fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : EACCES);
-    return taking;
+    return Taking::success(std::move(file));
 }
 
 DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed, mode_t creation_mask) {

@@ -101,14 +101,11 @@ struct HeldFile {
 };
 
 // Takes the entry in hand for `caller`. `shown` is what a search showed of
-// it a moment ago, if one did: the handle must be that very file. `error`
-// is file not found when the name is gone, access denied when it now
+// it a moment ago, if one did: the handle must be that very file. It fails
+// with file not found when the name is gone, access denied when it now
 // names something else (another file, a link, a FIFO, a device) or cannot
 // be opened or locked.
-struct Taking {
-    uint16_t error = 0;
-    HeldFile file;
-};
+using Taking = Result<HeldFile, uint16_t>;
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
                   const HostFile* shown, const Caller& caller, const HandleReopener& reopener);
 

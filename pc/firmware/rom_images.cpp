@@ -27,7 +27,8 @@ static_assert(system_rom_start + system_rom_size == memory_size);
 uint32_t lay_image(Memory& memory, const std::string& path, uint32_t limit, FileEnd end, uint32_t address) {
     const uint32_t start = end == FileEnd::Start ? address : address - limit;
     auto* room = reinterpret_cast<char*>(memory.raw() + start);
-    return uint32_t(read_regular_file_into(path, {room, limit}, end).size);
+    const RegularFileLaid laid = read_regular_file_into(path, {room, limit}, end);
+    return laid.ok() ? uint32_t(laid.value()) : 0;
 }
 
 // [start, end) holds no image: it reads FFh.

@@ -53,9 +53,9 @@ Display::~Display() {
     if (!snapshot_path_) return;
     // The run itself is over and its exit status is its own; the user is
     // told on standard error that the snapshot asked for is missing.
-    if (const std::string problem = write_screen_snapshot(screen_, *snapshot_path_); !problem.empty())
+    if (const SnapshotWritten written = write_screen_snapshot(screen_, *snapshot_path_); !written.ok())
         std::fprintf(stderr, "%s: %s: the screen snapshot %s\n", program_invocation_short_name,
-                     printable(*snapshot_path_).c_str(), problem.c_str());
+                     printable(*snapshot_path_).c_str(), written.error().c_str());
 }
 
 void Display::put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {

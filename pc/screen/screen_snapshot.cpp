@@ -42,7 +42,9 @@ std::string snapshot_text(const TextScreen& screen) {
     return snapshot.dump(1) + "\n";
 }
 
-std::string failure(int error) { return std::string("cannot be written: ") + std::strerror(error); }
+SnapshotWritten failure(int error) {
+    return SnapshotWritten::failure(std::string("cannot be written: ") + std::strerror(error));
+}
 
 // What stands at the snapshot's name when it is no regular file.
 const char* kind_of(mode_t mode) {
@@ -56,20 +58,18 @@ const char* kind_of(mode_t mode) {
 }
 
 // A new file beside the snapshot's name, made by this call alone (never
-// an existing name, never through a link); its name in `temporary`. -1
-// when none can be made.
-int make_temporary(int directory, const std::string& name, std::string& temporary) {
+// an existing name, never through a link): its descriptor, its name in
+// `temporary`; else the system's error number.
+Result<int, int> make_temporary(int directory, const std::string& name, std::string& temporary) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         uint32_t random = 0;
         if (getrandom(&random, sizeof random, 0) != sizeof random) random = uint32_t(getpid()) * 2654435761u + attempt;
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", random);
-        temporary = "." + name.substr(0, 200) + suffix;
+        temporary = "." + name.substr(0, 200) + "." + hex(random, 8);
         const int file = openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0 || errno != EEXIST) return file;
+        if (file >= 0) return Result<int, int>::success(file);
+        if (errno != EEXIST) return Result<int, int>::failure(errno);
     }
-    errno = EEXIST;
-    return -1;
+    return Result<int, int>::failure(EEXIST);
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -87,7 +87,7 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string write_screen_snapshot(const TextScreen& screen, const std::string& path) {
+SnapshotWritten write_screen_snapshot(const TextScreen& screen, const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string directory_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -99,14 +99,16 @@ std::string write_screen_snapshot(const TextScreen& screen, const std::string& p
     // replaced, a FIFO or a device never opened.
     struct stat there{};
     if (fstatat(directory.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(there.st_mode)) return std::string("cannot be written: ") + kind_of(there.st_mode) + " stands there";
+        if (!S_ISREG(there.st_mode))
+            return SnapshotWritten::failure(std::string("cannot be written: ") + kind_of(there.st_mode) + " stands there");
     } else if (errno != ENOENT) {
         return failure(errno);
     }
 
     std::string temporary;
-    const int file = make_temporary(directory.get(), name, temporary);
-    if (file < 0) return failure(errno);
+    const Result<int, int> made = make_temporary(directory.get(), name, temporary);
+    if (!made.ok()) return failure(made.error());
+    const int file = made.value();
     int error = write_all(file, snapshot_text(screen)) ? 0 : errno;
     // A full disk may show only at the close, on some file systems.
     if (close(file) != 0 && error == 0) error = errno;
@@ -116,7 +118,7 @@ std::string write_screen_snapshot(const TextScreen& screen, const std::string& p
         unlinkat(directory.get(), temporary.c_str(), 0);
         return failure(error);
     }
-    return {};
+    return SnapshotWritten::success();
 }
 
 }  // namespace pc

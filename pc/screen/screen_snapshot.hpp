@@ -2,6 +2,7 @@
 // The screen as a JSON file, for a description that asks for one.
 #include <string>
 
+#include "pc/result.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
@@ -10,7 +11,8 @@ namespace pc {
 // new file in its directory, renamed into place whole, so that a reader
 // never sees half a snapshot. Only a regular file at `path` is replaced;
 // a symbolic link there is never followed, a FIFO or device never opened.
-// Empty when written; else what went wrong ("cannot be written: <reason>").
-std::string write_screen_snapshot(const TextScreen& screen, const std::string& path);
+// A failure says what went wrong ("cannot be written: <reason>").
+using SnapshotWritten = Result<void, std::string>;
+SnapshotWritten write_screen_snapshot(const TextScreen& screen, const std::string& path);
 
 }  // namespace pc
