@@ -375,43 +375,53 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     };
 
     // The record written, with owner write lent where needed and no signal
-    // ending the run before it is taken back. Answers the write's error,
-    // or -1 (write fault) when the loan stays.
-    const auto write_record = [&] {
+    // ending the run before it is taken back. A failure holds the write's
+    // error, or says that the loan could not be taken back (a write fault).
+    struct RecordUnwritten {
+        int error = 0;
+        bool loan_stays = false;
+    };
+    using RecordWrite = Result<void, RecordUnwritten>;
+    const auto write_record = [&]() -> RecordWrite {
         if (!lends) {
             const int error = held.write_value(new_value);
-            if (error == 0) Q7_CHANGE_STEP(RecordWritten);
-            return error;
+            if (error != 0) return RecordWrite::failure({error});
+            Q7_CHANGE_STEP(RecordWritten);
+            return RecordWrite::success();
         }
         const EndingSignalsHeld held_signals;
-        if (held.set_mode(mode_at_record | S_IWUSR) != 0) return EACCES;
+        if (held.set_mode(mode_at_record | S_IWUSR) != 0) return RecordWrite::failure({EACCES});
         Q7_CHANGE_STEP(WriteBitLent);
         const int error = held.write_value(new_value);
         if (error == 0) Q7_CHANGE_STEP(RecordWritten);
-        if (held.set_mode(mode_at_record) != 0) return -1;
-        return error;
+        if (held.set_mode(mode_at_record) != 0) return RecordWrite::failure({error, true});
+        return error == 0 ? RecordWrite::success() : RecordWrite::failure({error});
+    };
+    // A record that could not be written where the change needs none.
+    const auto record_may_fail = [&](const RecordWrite& write) {
+        return !write.error().loan_stays && value_may_fail(write.error().error);
     };
     const auto set_new_mode = [&] {
         const int error = held.set_mode(new_mode);
         if (error == 0) Q7_CHANGE_STEP(ModeWritten);
         return error;
     };
-    const auto failed = [&](int error) {
-        return error < 0 ? DosResult::failure(error_code::write_fault) : denied;
+    const auto failed = [&](const RecordWrite& write) {
+        return write.error().loan_stays ? DosResult::failure(error_code::write_fault) : denied;
     };
 
     if (new_mode == file.mode) {
-        const int error = write_record();
-        return error == 0 || value_may_fail(error) ? DosResult::success() : failed(error);
+        const RecordWrite written = write_record();
+        return written.ok() || record_may_fail(written) ? DosResult::success() : failed(written);
     }
     if (read_only) {
         // Setting read-only: the record first (while the file may still be
         // written), then the mode. Cut short between, the file shows
         // read-only and the same change writes the mode.
-        const int error = value_agrees ? 0 : write_record();
-        if (error != 0 && !value_may_fail(error)) return failed(error);
+        const RecordWrite written = value_agrees ? RecordWrite::success() : write_record();
+        if (!written.ok() && !record_may_fail(written)) return failed(written);
         if (set_new_mode() != 0) {
-            if (error == 0 && !value_agrees && put_value_back() != 0)
+            if (written.ok() && !value_agrees && put_value_back() != 0)
                 return DosResult::failure(error_code::write_fault);
             return denied;
         }
@@ -421,9 +431,9 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     // now be written). Cut short between, the record still shows read-only
     // and the same change writes it.
     if (set_new_mode() != 0) return denied;
-    const int error = value_agrees ? 0 : write_record();
-    if (error < 0) return failed(error);
-    if (error != 0 && !value_may_fail(error)) {
+    const RecordWrite written = value_agrees ? RecordWrite::success() : write_record();
+    if (!written.ok() && written.error().loan_stays) return failed(written);
+    if (!written.ok() && !record_may_fail(written)) {
         if (held.set_mode(file.mode) != 0) return DosResult::failure(error_code::write_fault);
         return denied;
     }
