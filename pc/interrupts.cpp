@@ -98,7 +98,7 @@ void Interrupts::keep_guest_work_bounded() {
     if (!what) return;
     std::fprintf(stderr, "%s: %llu %s: the machine does not answer the program; the run is stopped\n",
                  program_invocation_short_name, (unsigned long long)how_much, what);
-    throw ProgramEnd{2};
+    ender_.end_program(2);
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {

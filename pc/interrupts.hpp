@@ -20,6 +20,7 @@
 #include "pc/firmware/firmware.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/memory.hpp"
+#include "pc/program_end.hpp"
 
 namespace pc {
 
@@ -32,7 +33,9 @@ constexpr uint64_t guest_instructions_per_run = 50'000'000;
 class Interrupts final : public firmware::TrapStubs {
 public:
     // `cpu` runs the handlers in guest code; it may be made after this.
-    Interrupts(Memory& memory, firmware::GuestCpu& cpu) : memory_(memory), cpu_(cpu) {}
+    // `ender` ends the run when guest code would keep it going.
+    Interrupts(Memory& memory, firmware::GuestCpu& cpu, ProgramEnder& ender)
+        : memory_(memory), cpu_(cpu), ender_(ender) {}
 
     // The kinds of service, as each starts: their stubs answer from then on.
     void attach(firmware::Firmware& firmware) { firmware_ = &firmware; }
@@ -60,6 +63,7 @@ private:
 
     Memory& memory_;
     firmware::GuestCpu& cpu_;
+    ProgramEnder& ender_;
     firmware::Firmware* firmware_ = nullptr;
     dos::Dos* dos_ = nullptr;
     std::optional<ProgramRequest> request_;

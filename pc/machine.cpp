@@ -44,8 +44,8 @@ std::string command_tail_from_arguments(const std::vector<std::string>& argument
     return tail;
 }
 
-Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments, PowerOn power_on)
-    : program_data_used_(layout::program_data_start) {
+Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments, MachineOptions options)
+    : program_data_used_(layout::program_data_start), ending_(options.ending) {
     // A closed pipe must not end a program: its writes just fail.
     signal(SIGPIPE, SIG_IGN);
 
@@ -58,13 +58,13 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // The video ROM's own start (its initialisation and the mode set),
     // which keeps that screen, before DOS exists.
     if (firmware::VideoRom* rom = firmware_->video().rom()) {
-        rom->power_on(power_on.video_rom, power_on.recording);
+        rom->power_on(options.video_rom, options.recording);
         rom->tell(*display_);
     }
     // DOS: its kernel area and vectors, its devices and drives.
     console_device_ = std::make_unique<dos::ConsoleDevice>(description, *display_);
     file_services_ = std::make_unique<dos::FileServices>(description, memory_);
-    interrupts_.attach(dos_.emplace(memory_, *console_device_, *file_services_));
+    interrupts_.attach(dos_.emplace(memory_, *console_device_, *file_services_, *this));
     // The program, loaded behind its segment prefix.
     build_program_segment_prefix(memory_, command_tail_from_arguments(arguments));
     // Last, what the description lays, over all of it.
@@ -77,10 +77,19 @@ Machine::~Machine() {
     signal(SIGINT, SIG_DFL);
 }
 
+void Machine::end_program(int exit_code) {
+    if (ending_ == RunEnding::Unwind) throw ProgramEnd{exit_code};
+    // Nothing else the machine holds needs giving back: the host closes
+    // the files and frees the memory as the process ends.
+    display_.reset();
+    std::fflush(nullptr);
+    std::exit(exit_code);
+}
+
 uint16_t Machine::reserve_program_data(uint16_t size) {
     if (program_data_used_ + size > 0x10000) {
         std::fputs("the program's data segment is full\n", stderr);
-        throw ProgramEnd{255};
+        end_program(255);
     }
     const uint16_t offset = uint16_t(program_data_used_);
     program_data_used_ += size;

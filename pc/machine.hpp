@@ -27,19 +27,21 @@ class ConsoleDevice;
 class FileServices;
 }
 
-// How the video ROM's own start runs at power-on, and for its calls after
-// it; with a recording, every emulated ROM call that returns is added to it
-// (when the build makes its snapshots).
-struct PowerOn {
+// How the machine runs: how the video ROM's own start runs at power-on,
+// and its calls after it (with a recording, every emulated ROM call that
+// returns is added to it, when the build makes its snapshots), and how a
+// run ends when its program ends it.
+struct MachineOptions {
     firmware::VideoRomStart video_rom = firmware::VideoRomStart::Snapshot;
     firmware::SnapshotRecording* recording = nullptr;
+    RunEnding ending = RunEnding::Unwind;
 };
 
-class Machine {
+class Machine final : public ProgramEnder {
 public:
     // `arguments` are the program's arguments after its name: DOS's
     // command tail is made of them.
-    Machine(MachineDescription description, const std::vector<std::string>& arguments, PowerOn power_on = {});
+    Machine(MachineDescription description, const std::vector<std::string>& arguments, MachineOptions options = {});
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -48,6 +50,11 @@ public:
     // returns their offset there, as the program's loader lays out its
     // variables. Ends the run (exit code 255) when the segment is full.
     uint16_t reserve_program_data(uint16_t size);
+
+    // Ends the program's run as the options say: unwound as ProgramEnd, or
+    // the process ended with `exit_code` once the terminal is given back
+    // and the screen snapshot written.
+    [[noreturn]] void end_program(int exit_code) override;
 
     Memory& memory() { return memory_; }
 
@@ -66,8 +73,9 @@ public:
 private:
     Memory memory_;  // made before and torn down after everything that uses it
     uint32_t program_data_used_;
+    RunEnding ending_;
     firmware::VideoPorts video_ports_;
-    Interrupts interrupts_{memory_, guest_cpu_};
+    Interrupts interrupts_{memory_, guest_cpu_, *this};
     firmware::GuestCpu guest_cpu_{memory_, video_ports_, interrupts_};
     std::optional<firmware::Firmware> firmware_;
     std::unique_ptr<Display> display_;

@@ -1,14 +1,27 @@
 #include "pc/memory.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace pc {
 
-Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(memory_size, 1))), rom_marks_(memory_size, false) {
-    if (!bytes_) throw std::bad_alloc();
+Memory::Memory()
+    : bytes_(static_cast<uint8_t*>(
+          mmap(nullptr, memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))) {
+    if (bytes_ == MAP_FAILED) throw std::bad_alloc();
 }
+
+Memory::~Memory() {
+    if (bytes_) munmap(bytes_, memory_size);
+}
+
+Memory::Memory(Memory&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)),
+      rom_marks_(other.rom_marks_),
+      text_screen_written_(other.text_screen_written_) {}
 
 // Both go in runs that stop at the 1 MiB wrap: ROM images are laid at
 // every start, so a byte-at-a-time loop would cost more than the rest of it.
@@ -20,23 +33,21 @@ void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
         text_screen_written_ = true;
     for (size_t done = 0; done < bytes.size(); address = 0) {
         const size_t run = std::min<size_t>(bytes.size() - done, memory_size - address);
-        std::memcpy(bytes_.get() + address, bytes.data() + done, run);
+        std::memcpy(bytes_ + address, bytes.data() + done, run);
         done += run;
     }
 }
 
 void Memory::protect(uint32_t address, uint32_t size, bool read_only) {
     address &= memory_size - 1;
-    for (uint32_t done = 0; done < size; address = 0) {
-        const uint32_t run = std::min(size - done, memory_size - address);
-        std::fill(rom_marks_.begin() + address, rom_marks_.begin() + address + run, read_only);
-        done += run;
-    }
+    const uint32_t end = std::min(memory_size, address + size);
+    for (uint32_t at = std::max(address, layout::rom_area_start); at < end; at += rom_granule)
+        rom_marks_[(at - layout::rom_area_start) / rom_granule] = read_only;
 }
 
 void Memory::clear() {
-    std::memset(bytes_.get(), 0, memory_size);
-    std::fill(rom_marks_.begin(), rom_marks_.end(), false);
+    std::memset(bytes_, 0, memory_size);
+    rom_marks_.reset();
 }
 
 }  // namespace pc

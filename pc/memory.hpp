@@ -4,13 +4,11 @@
 // linear addresses wrapping at 1 MiB as on a PC with the A20 gate off.
 // ROM areas ignore guest writes; the machine lays them with load. Each
 // machine has one Memory, and hands it to the parts that use it.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "pc/layout.hpp"
 
@@ -22,15 +20,23 @@ constexpr uint32_t linear_address(uint16_t segment, uint16_t offset) {
     return (uint32_t(segment) * 16 + offset) & (memory_size - 1);
 }
 
+// ROM lies from C0000h up, marked in granules of 256 bytes, the least a
+// ROM's extent comes in (option ROMs are sized in 512-byte blocks).
+constexpr uint32_t rom_granule = 0x100;
+
 // The bytes and their ROM marks: one per machine.
 class Memory {
 public:
     Memory();
+    ~Memory();
+    Memory(Memory&& other) noexcept;
+    Memory& operator=(Memory&&) = delete;
+    Memory(const Memory&) = delete;
 
     uint8_t read(uint32_t address) const { return bytes_[address & (memory_size - 1)]; }
     void write(uint32_t address, uint8_t value) {
         address &= memory_size - 1;
-        if (!rom_marks_[address]) bytes_[address] = value;
+        if (!is_rom(address)) bytes_[address] = value;
         if (address - text_screen_start < layout::text_screen_bytes) text_screen_written_ = true;
     }
     // Offsets wrap inside their segment; a word's second byte is at
@@ -47,15 +53,19 @@ public:
     // Lays bytes from `address` on, wrapping at 1 MiB, whatever the area
     // (the machine's own laying and descriptions; ROM included).
     void load(uint32_t address, std::span<const uint8_t> bytes);
-    // Marks [address, address + size) as ROM: guest writes are ignored there.
+    // Marks [address, address + size) as ROM: guest writes are ignored
+    // there. Both are whole granules; only the ROM area can be ROM.
     void protect(uint32_t address, uint32_t size, bool read_only);
     // All zeros, no ROM marks: as when it is made.
     void clear();
     // The whole array, for an emulator that runs guest code in it and for
     // copies of whole areas. Writes must still honour is_rom().
-    uint8_t* raw() { return bytes_.get(); }
-    const uint8_t* raw() const { return bytes_.get(); }
-    bool is_rom(uint32_t address) const { return rom_marks_[address & (memory_size - 1)]; }
+    uint8_t* raw() { return bytes_; }
+    const uint8_t* raw() const { return bytes_; }
+    bool is_rom(uint32_t address) const {
+        address &= memory_size - 1;
+        return address >= layout::rom_area_start && rom_marks_[(address - layout::rom_area_start) / rom_granule];
+    }
 
     // Whether the colour text screen's cells were written through write()
     // or load() since the last call. The display writes them directly and
@@ -66,14 +76,10 @@ public:
 private:
     static constexpr uint32_t text_screen_start = uint32_t(layout::text_screen_segment) * 16;
 
-    struct FreeBytes {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
-    };
-    // Zeroed by the allocator: pages the run never touches are never made.
-    std::unique_ptr<uint8_t[], FreeBytes> bytes_;
-    // One bit per 2 KiB page would do for ROM, but byte granularity keeps
-    // the rule simple for images whose size is not a page multiple.
-    std::vector<bool> rom_marks_;
+    // Zero pages from the kernel: the pages a run never touches are never
+    // made.
+    uint8_t* bytes_;
+    std::bitset<(memory_size - layout::rom_area_start) / rom_granule> rom_marks_;
     bool text_screen_written_ = true;
 };
 

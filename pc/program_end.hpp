@@ -1,11 +1,28 @@
 #pragma once
-// The end of a program's run: DOS's terminate functions throw it, and it
-// unwinds to whoever runs the program (the process entry, or a test),
-// which gets the exit code without the process ending.
+// The end of a program's run: DOS's terminate functions, the program's
+// data segment running full, or guest code keeping the run from ending.
+// Whoever runs the program chooses how a run ends: unwound to it as
+// ProgramEnd, with the exit code (a test, which goes on after the run), or
+// the process ending there and then, once the machine has given back what
+// it holds (the process entry, which would only unwind to exit).
 namespace pc {
 
 struct ProgramEnd {
     int exit_code = 0;
+};
+
+enum class RunEnding {
+    Unwind,      // throw ProgramEnd
+    EndProcess,  // give the terminal back, write the snapshot, exit
+};
+
+// What ends the program; the machine does, as its run ending says.
+class ProgramEnder {
+public:
+    [[noreturn]] virtual void end_program(int exit_code) = 0;
+
+protected:
+    ~ProgramEnder() = default;
 };
 
 }  // namespace pc

@@ -53,8 +53,11 @@ int main(int argc, char** argv) {
         }
         description = std::move(*read);
     }
+    // The machine ends the process itself as the program ends, once it has
+    // given the terminal back and written the snapshot: nothing unwinds.
     const int exit_code =
-        runner::run_program(std::move(description), std::vector<std::string>(argv + 1, argv + argc), program_main);
+        runner::run_program(std::move(description), std::vector<std::string>(argv + 1, argv + argc), program_main,
+                            {.machine = {.ending = pc::RunEnding::EndProcess}});
     std::fflush(nullptr);
     return exit_code;
 }

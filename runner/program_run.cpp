@@ -23,7 +23,7 @@ struct CostsCopied {
 int run_program(pc::MachineDescription description, const std::vector<std::string>& arguments, void (*steps)(),
                 const RunOptions& options) {
     try {
-        pc::Machine machine(std::move(description), arguments, options.power_on);
+        pc::Machine machine(std::move(description), arguments, options.machine);
         const CostsCopied costs{machine, options.rom_costs};
         if (options.captured_output) machine.console_device().capture_host_output(options.captured_output);
         ConsoleLayer console;

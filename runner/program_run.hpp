@@ -14,7 +14,7 @@
 namespace runner {
 
 struct RunOptions {
-    pc::PowerOn power_on;                           // how the video ROM starts
+    pc::MachineOptions machine;                     // how the video ROM starts, how the run ends
     std::string* captured_output = nullptr;         // standard output appended here instead
     pc::firmware::VideoRomCosts* rom_costs = nullptr;  // filled with the ROM's costs at the end
 };

@@ -12,6 +12,7 @@
 #include "pc/dos/file_services.hpp"
 #include "pc/firmware/entry_points.hpp"
 #include "pc/memory.hpp"
+#include "pc/program_end.hpp"
 
 namespace pc::dos {
 
@@ -33,8 +34,8 @@ class Dos {
 public:
     // DOS starting over the firmware's vector table: its kernel area laid,
     // its vectors taken. `console` is its CON device, `files` its file
-    // services over the drives.
-    Dos(Memory& memory, ConsoleDevice& console, FileServices& files);
+    // services over the drives; `ender` ends the program when it asks.
+    Dos(Memory& memory, ConsoleDevice& console, FileServices& files, ProgramEnder& ender);
 
     // What DOS lays as it starts: its kernel area with an IRET at each
     // service's entry point, and its vectors pointing there.
@@ -64,6 +65,7 @@ private:
     Memory& memory_;
     ConsoleDevice& console_;
     FileServices& files_;
+    ProgramEnder& ender_;
     bool break_check_ = true;            // the extended Ctrl+C check
     firmware::FarPointer break_handler_;  // vector 23h as DOS set it up
 };

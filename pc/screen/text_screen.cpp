@@ -67,13 +67,13 @@ void TextScreen::lay(const ScreenDescription& screen) {
     const uint8_t columns = uint8_t(screen.columns);
     const uint8_t rows = uint8_t(screen.rows);
     record_mode_in_bios_data(columns, rows);
-    // Blank cells in light grey over the whole text memory, laid in one piece.
-    std::vector<uint8_t> cells(layout::text_screen_bytes);
-    for (size_t at = 0; at < cells.size(); at += 2) {
+    // Blank cells in light grey over the whole text memory, in place (a
+    // screen laid at power-on is all new to whoever shows it).
+    uint8_t* cells = memory_->raw() + linear_address(layout::text_screen_segment, 0);
+    for (size_t at = 0; at < layout::text_screen_bytes; at += 2) {
         cells[at] = ' ';
         cells[at + 1] = plain_attribute;
     }
-    memory_->load(linear_address(layout::text_screen_segment, 0), cells);
     for (size_t row = 0; row < screen.lines.size() && row < rows; ++row)
         for (size_t column = 0; column < screen.lines[row].size() && column < columns; ++column)
             cells_of_row(uint8_t(row + 1), columns)[column * 2] = uint8_t(screen.lines[row][column]);

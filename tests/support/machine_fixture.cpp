@@ -18,10 +18,10 @@ pc::MachineDescription test_description(const std::string& description_json) {
 }
 
 void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments,
-                          pc::PowerOn power_on) {
+                          pc::MachineOptions options) {
     shut_down();
     stream.clear();
-    machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments, power_on);
+    machine_ = std::make_unique<pc::Machine>(test_description(description_json), arguments, options);
     machine_->console_device().capture_host_output(&stream);
     console_ = std::make_unique<ConsoleLayer>();
     door_ = std::make_unique<OpenDoor>(*machine_, *console_);

@@ -30,7 +30,7 @@ protected:
     // added when it has none), opens the programs' door onto it and starts
     // the console. A machine made by an earlier boot is torn down first.
     void boot(const std::string& description_json = "{}", const std::vector<std::string>& arguments = {},
-              pc::PowerOn power_on = {});
+              pc::MachineOptions options = {});
 
     // Runs program steps on the booted machine to their end; the exit code,
     // as the process would have it (steps that return end as end_program).
