@@ -157,6 +157,9 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
         if (output_closed) close(1);
         if (terminal_type_.empty()) unsetenv("TERM");
         else setenv("TERM", terminal_type_.c_str(), 1);
+        // The emulator at this end reads UTF-8, so the program's locale
+        // says UTF-8 too, whatever the test's own, unless a test sets one.
+        setenv("LC_ALL", "C.UTF-8", 1);
         for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
