@@ -21,12 +21,15 @@ Memory::~Memory() {
 Memory::Memory(Memory&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr)),
       rom_marks_(other.rom_marks_),
+      empty_start_(other.empty_start_),
+      empty_size_(other.empty_size_),
       text_screen_written_(other.text_screen_written_) {}
 
 // Both go in runs that stop at the 1 MiB wrap: ROM images are laid at
 // every start, so a byte-at-a-time loop would cost more than the rest of it.
 void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
     address &= memory_size - 1;
+    fill_empty_socket_for(address, bytes.size());
     // Anything laid from below the screen's end over its start, or wrapping.
     if (!bytes.empty() && (address < text_screen_start + layout::text_screen_bytes) &&
         (address + bytes.size() > text_screen_start || address + bytes.size() > memory_size))
@@ -40,6 +43,7 @@ void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
 
 void Memory::protect(uint32_t address, uint32_t size, bool read_only) {
     address &= memory_size - 1;
+    if (!read_only) fill_empty_socket_for(address, size);
     const uint32_t end = std::min(memory_size, address + size);
     for (uint32_t at = std::max(address, layout::rom_area_start); at < end; at += rom_granule)
         rom_marks_[(at - layout::rom_area_start) / rom_granule] = read_only;
@@ -48,6 +52,30 @@ void Memory::protect(uint32_t address, uint32_t size, bool read_only) {
 void Memory::clear() {
     std::memset(bytes_, 0, memory_size);
     rom_marks_.reset();
+    empty_start_ = empty_size_ = 0;
+}
+
+void Memory::leave_empty(uint32_t start, uint32_t end) {
+    empty_start_ = start;
+    empty_size_ = end > start ? end - start : 0;
+}
+
+// Anything that touches the socket ends it: its FFh bytes are stored.
+void Memory::fill_empty_socket_for(uint32_t address, size_t size) {
+    if (empty_size_ == 0) return;
+    const bool wraps = address + size > memory_size;
+    if (!wraps && (address + size <= empty_start_ || address >= empty_start_ + empty_size_)) return;
+    std::memset(bytes_ + empty_start_, 0xFF, empty_size_);
+    empty_start_ = empty_size_ = 0;
+}
+
+bool Memory::holds(uint32_t address, std::span<const uint8_t> bytes) const {
+    const uint32_t end = address + uint32_t(bytes.size());
+    if (empty_size_ == 0 || end <= empty_start_ || address >= empty_start_ + empty_size_)
+        return std::memcmp(bytes_ + address, bytes.data(), bytes.size()) == 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (read(address + uint32_t(i)) != bytes[i]) return false;
+    return true;
 }
 
 }  // namespace pc

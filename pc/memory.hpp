@@ -33,7 +33,10 @@ public:
     Memory& operator=(Memory&&) = delete;
     Memory(const Memory&) = delete;
 
-    uint8_t read(uint32_t address) const { return bytes_[address & (memory_size - 1)]; }
+    uint8_t read(uint32_t address) const {
+        address &= memory_size - 1;
+        return address - empty_start_ < empty_size_ ? 0xFF : bytes_[address];
+    }
     void write(uint32_t address, uint8_t value) {
         address &= memory_size - 1;
         if (!is_rom(address)) bytes_[address] = value;
@@ -56,10 +59,16 @@ public:
     // Marks [address, address + size) as ROM: guest writes are ignored
     // there. Both are whole granules; only the ROM area can be ROM.
     void protect(uint32_t address, uint32_t size, bool read_only);
+    // [start, end) is an empty ROM socket: it reads FFh, as a bus with
+    // nothing on it does, and its bytes are not stored. Laying bytes there,
+    // or letting guest code write there, fills it for real first.
+    void leave_empty(uint32_t start, uint32_t end);
+    // Whether the bytes from `address` on are `bytes` (within the MiB).
+    bool holds(uint32_t address, std::span<const uint8_t> bytes) const;
     // All zeros, no ROM marks: as when it is made.
     void clear();
-    // The whole array, for an emulator that runs guest code in it and for
-    // copies of whole areas. Writes must still honour is_rom().
+    // The whole array, for copies of whole areas outside an empty socket,
+    // whose bytes it does not hold. Writes must still honour is_rom().
     uint8_t* raw() { return bytes_; }
     const uint8_t* raw() const { return bytes_; }
     bool is_rom(uint32_t address) const {
@@ -80,6 +89,9 @@ private:
     // made.
     uint8_t* bytes_;
     std::bitset<(memory_size - layout::rom_area_start) / rom_granule> rom_marks_;
+    uint32_t empty_start_ = 0, empty_size_ = 0;  // the empty socket
+
+    void fill_empty_socket_for(uint32_t address, size_t size);
     bool text_screen_written_ = true;
 };
 

@@ -193,6 +193,24 @@ TEST_F(RomImages, PlacesAndCutsImages) {
     }
 }
 
+// The room an image leaves empty reads FFh without being stored; what is
+// laid there, or written once it is no longer read-only, stays, and the
+// rest reads FFh as before.
+TEST_F(RomImages, EmptySocketReadsFFUntilSomethingIsLaidThere) {
+    pc::firmware::map_rom_images(memory, image("video.bin", 0x800, 0x55), directory + "/none.bin");
+    EXPECT_EQ(read_linear(0xC0800), 0xFF);
+    EXPECT_TRUE(memory.holds(0xC07FF, std::vector<uint8_t>{uint8_t(0x55 + 0x7FF * 7), 0xFF, 0xFF}));
+    const uint8_t laid[] = {0x12, 0x34};
+    memory.load(0xD0000, laid);
+    EXPECT_EQ(read_linear(0xD0000), 0x12);
+    EXPECT_EQ(read_linear(0xD0001), 0x34);
+    for (uint32_t a : {0xC0800u, 0xD0002u, 0xDFFFFu}) EXPECT_EQ(read_linear(a), 0xFF) << std::hex << a;
+    memory.protect(0xC0800, 0x100, false);
+    memory.write(0xC0800, 0x42);
+    EXPECT_EQ(read_linear(0xC0800), 0x42);
+    EXPECT_EQ(read_linear(0xC0801), 0xFF);
+}
+
 TEST_F(RomImages, RomAreaIgnoresWrites) {
     pc::firmware::map_rom_images(memory, image("video.bin", 0x800, 0x55), directory + "/none.bin");
     for (uint32_t a : {0xC0000u, 0xC0800u, 0xD0000u, 0xFFFF0u}) {

@@ -41,10 +41,11 @@ struct Machine {
     pc::firmware::VideoPortState ports;
 };
 
-// The whole MiB, read past the watches, and the port model.
+// The whole MiB as guest code reads it, and the port model.
 Machine machine_now(pc::Machine& machine) {
-    const uint8_t* bytes = machine.memory().raw();
-    return {std::vector<uint8_t>(bytes, bytes + pc::memory_size), machine.video_ports().state()};
+    std::vector<uint8_t> bytes(pc::memory_size);
+    for (uint32_t at = 0; at < pc::memory_size; ++at) bytes[at] = machine.memory().read(at);
+    return {std::move(bytes), machine.video_ports().state()};
 }
 
 // Where two machines differ first, for the failure message.

@@ -31,7 +31,7 @@ uint32_t lay_image(Memory& memory, const std::string& path, uint32_t limit, File
     return laid.ok() ? uint32_t(laid.value()) : 0;
 }
 
-// [start, end) holds no image: it reads FFh.
+// [start, end) holds no image: it reads FFh, stored byte for byte.
 void fill_empty_socket(Memory& memory, uint32_t start, uint32_t end) {
     std::array<uint8_t, 4096> empty;
     empty.fill(0xFF);
@@ -55,7 +55,9 @@ void map_rom_images(Memory& memory, const std::string& video_path, const std::st
     // the system firmware is cut at its end rather than laid over it.
     const uint32_t video_size =
         lay_image(memory, video_path, video_rom_room, FileEnd::Start, rom_area_start);
-    fill_empty_socket(memory, rom_area_start + video_size, system_rom_start);
+    // Most of the option ROMs' room is empty: it reads FFh without a page
+    // of its own until something is laid there.
+    memory.leave_empty(rom_area_start + video_size, system_rom_start);
 
     // The system firmware ends at the top of the first MiB, its reset
     // vector at FFFF0h.

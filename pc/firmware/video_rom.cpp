@@ -27,7 +27,7 @@ constexpr uint8_t video_interrupt_number = 0x10;
 }  // namespace
 
 bool video_rom_mapped(const Memory& memory) {
-    return memory.raw()[rom_start] == 0x55 && memory.raw()[rom_start + 1] == 0xAA;
+    return memory.read(rom_start) == 0x55 && memory.read(rom_start + 1) == 0xAA;
 }
 
 void VideoRom::report(const std::string& problem) {

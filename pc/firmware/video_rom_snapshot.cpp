@@ -17,7 +17,7 @@ bool ports_are(const SnapshotTable& table, uint32_t pool_offset, const VideoPort
 // Memory is compared as it stands: the runs never cross the top of the MiB.
 bool inputs_match(const Memory& memory, const SnapshotTable& table, const SnapshotCall& call) {
     for (const SnapshotRun& run : table.runs.subspan(call.first_input, call.input_count))
-        if (std::memcmp(memory.raw() + run.address, table.pool.data() + run.pool_offset, run.size) != 0) return false;
+        if (!memory.holds(run.address, table.pool.subspan(run.pool_offset, run.size))) return false;
     return true;
 }
 
@@ -105,7 +105,7 @@ GuestRun emulate_guest_call(GuestCpu& cpu, const GuestEntry& entry, CpuRegisters
                                 [&](uint32_t address) { return log.input_values[address]; });
     call.first_output = uint32_t(recording->runs.size());
     call.output_count = add_runs(*recording, log, GuestAccessLog::written,
-                                 [&](uint32_t address) { return cpu.memory().raw()[address]; });
+                                 [&](uint32_t address) { return cpu.memory().read(address); });
     call.instructions = run.instructions;
     recording->calls.push_back(call);
     return run;
