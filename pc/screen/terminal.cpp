@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
+#include "pc/base/regular_file.hpp"
 #include "pc/screen/terminal_capabilities.hpp"
 #include "pc/screen/terminal_guard.hpp"
 
@@ -36,10 +37,8 @@ bool output_is_controlling_terminal() {
 // kernels without the switch, else when it is on or we may administer the
 // system (the kernel's own rule for TIOCSTI).
 bool may_push_keys_back() {
-    std::ifstream legacy("/proc/sys/dev/tty/legacy_tiocsti");
-    int allowed = 1;
-    if (legacy >> allowed && allowed == 1) return true;
-    if (!legacy.is_open()) return true;
+    const RegularFileRead legacy = read_regular_file("/proc/sys/dev/tty/legacy_tiocsti", 16);
+    if (!legacy.ok() || std::atoi(legacy.value().c_str()) == 1) return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     if (syscall(SYS_capget, &header, data) != 0) return false;
