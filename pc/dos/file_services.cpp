@@ -43,12 +43,18 @@ mode_t current_creation_mask() {
 }  // namespace
 
 FileServices::FileServices(const MachineDescription& description, Memory& memory)
-    : memory_(memory),
-      drives_(drive_setup_from(description, listings_)),
-      transfer_area_{layout::psp_segment, 0x0080},
-      creation_mask_(current_creation_mask()),
-      caller_(this_process_caller()) {
+    : memory_(memory), transfer_area_{layout::psp_segment, 0x0080} {
+    drive_description_.drives = description.drives;
+    drive_description_.directory = description.directory;
     for (const auto& [name, code] : description.set_attributes_faults) set_attributes_faults_[upper_ascii(name)] = code;
+}
+
+FileServices::HostSide& FileServices::host() {
+    if (!host_) {
+        DriveSetup drives = drive_setup_from(drive_description_, listings_);
+        host_.emplace(HostSide{std::move(drives), current_creation_mask(), this_process_caller(), {}});
+    }
+    return *host_;
 }
 
 DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
@@ -73,7 +79,7 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
 DosResult FileServices::find_first_file(CpuRegisters& registers) {
     const std::optional<std::string> spec = read_asciz(memory_, registers.ds, registers.dx);
     if (!spec) return DosResult::failure(error_code::path_not_found);
-    const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *spec, Freshness::Now);
+    const ResolvedPath resolved = resolve_dos_path(host().drives, listings_, *spec, Freshness::Now);
     if (!resolved.ok()) return DosResult::failure(resolved.error());
     const PathPlace& place = resolved.value();
     // "SUB\" names a directory and no file in it; "A.TXT.BAK" no DOS name.
@@ -84,7 +90,7 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     search.directory = place.directory;
     search.pattern = search_pattern(place.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(drives_.drives.at(place.drive), search, 0, entry_xattr_);
+    const std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_);
     if (!hit) return search_over();
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
@@ -95,8 +101,8 @@ DosResult FileServices::find_next_file(CpuRegisters& registers) {
     const SearchPosition position = read_search_position(memory_, transfer_area_);
     const FileSearch* search = searches_.find(position.number);
     if (!search) return DosResult::failure(error_code::no_more_files);
-    const auto drive = drives_.drives.find(search->directory->drive);
-    if (drive == drives_.drives.end()) return DosResult::failure(error_code::no_more_files);
+    const auto drive = host().drives.drives.find(search->directory->drive);
+    if (drive == host().drives.drives.end()) return DosResult::failure(error_code::no_more_files);
     const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_);
     registers.ax = 0;
     return report_hit(*search, position.number, drive->first, hit);
@@ -107,7 +113,7 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (function > 1) return DosResult::failure(error_code::invalid_function);
     const std::optional<std::string> path = read_asciz(memory_, registers.ds, registers.dx);
     if (!path) return DosResult::failure(error_code::path_not_found);
-    const ResolvedPath resolved = resolve_dos_path(drives_, listings_, *path, Freshness::AsRead);
+    const ResolvedPath resolved = resolve_dos_path(host().drives, listings_, *path, Freshness::AsRead);
     if (!resolved.ok()) return DosResult::failure(resolved.error());
     const PathPlace& place = resolved.value();
     if (place.last_component.empty() || has_wildcards(place.last_component))
@@ -121,13 +127,13 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     else index = find_entry(*directory, place.last_component);
     if (!index) {
         // It may have been made since the directory was read.
-        directory = listings_.list(drives_.drives.at(place.drive), place.drive, directory->components, true);
+        directory = listings_.list(host().drives.drives.at(place.drive), place.drive, directory->components, true);
         if (!directory) return DosResult::failure(error_code::file_not_found);
         index = find_entry(*directory, place.last_component);
         if (!index) return DosResult::failure(error_code::file_not_found);
     }
     const DirectoryEntry& entry = directory->entries[*index];
-    const Drive& drive = drives_.drives.at(place.drive);
+    const Drive& drive = host().drives.drives.at(place.drive);
 
     if (function == 0) {
         const std::optional<HostFile> file = look_at_entry(drive, *directory, entry.host_name, entry_xattr_);
@@ -141,8 +147,8 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
     const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
-    Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, caller_,
-                               reopener_);
+    Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, host().caller,
+                               host().reopener);
     if (!taking.ok()) return DosResult::failure(taking.error());
     HeldFile& held = taking.value();
     // The bits the caller changes: against what a search showed it, or
@@ -153,7 +159,7 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
     const uint8_t basis = shown ? last_shown_.file.attribute_byte : held.state.attribute_byte;
     const uint8_t changed = (basis ^ wanted) & attribute::changeable;
     wanted = uint8_t((held.state.attribute_byte & ~changed) | (wanted & changed));
-    const DosResult result = change_host_attributes(held, wanted, changed, creation_mask_);
+    const DosResult result = change_host_attributes(held, wanted, changed, host().creation_mask);
     if (result.ok()) registers.ax = 0;
     return result;
 }

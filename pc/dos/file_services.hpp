@@ -22,7 +22,9 @@ namespace pc::dos {
 // handles, the listings read, the searches, the transfer area, how
 // entries' extended attributes are read on this kernel. The machine
 // holds the one instance, built at power-on; its names and records lie in
-// `memory`.
+// `memory`. What it takes from the host (the drives' directories, the
+// user, the creation mask) it takes at the first file service asked for,
+// so that a program that asks for none costs the host nothing.
 class FileServices {
 public:
     FileServices(const MachineDescription& description, Memory& memory);
@@ -45,7 +47,18 @@ private:
         HostFile file;
     };
 
+    // What the services take from the host, once.
+    struct HostSide {
+        DriveSetup drives;
+        mode_t creation_mask = 022;
+        Caller caller;  // the user and groups the run acts for
+        HandleReopener reopener;
+    };
+    HostSide& host();
+
     Memory& memory_;
+    MachineDescription drive_description_;  // the description's drives and directory
+    std::optional<HostSide> host_;
     ListingCache listings_;
     // A search left unfinished leaves the working directory in its
     // directory until the file services end, which the machine ends before
@@ -56,9 +69,6 @@ private:
     SearchTable searches_;
     FarAddress transfer_area_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
-    mode_t creation_mask_ = 022;
-    Caller caller_;  // the user and groups the run acts for
-    HandleReopener reopener_;
 };
 
 }  // namespace pc::dos
