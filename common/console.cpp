@@ -212,7 +212,7 @@ void give_back_break_key() {
     dos_call(request);
     // DOS does not come back from 4Ch; a vector 21h that leads elsewhere
     // may. The run ends all the same.
-    door().machine.end_program(exit_code & 0xFF);
+    door().machine.end_program(exit_code & 0xFF, {});
 }
 
 const char* error_message(int16_t number) {

@@ -96,9 +96,8 @@ void Interrupts::keep_guest_work_bounded() {
         how_much = cpu_.instructions_total();
     }
     if (!what) return;
-    std::fprintf(stderr, "%s: %llu %s: the machine does not answer the program; the run is stopped\n",
-                 program_invocation_short_name, (unsigned long long)how_much, what);
-    ender_.end_program(2);
+    ender_.end_program(2, std::string(program_invocation_short_name) + ": " + std::to_string(how_much) + " " +
+                              what + ": the machine does not answer the program; the run is stopped\n");
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {

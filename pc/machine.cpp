@@ -77,19 +77,19 @@ Machine::~Machine() {
     signal(SIGINT, SIG_DFL);
 }
 
-void Machine::end_program(int exit_code) {
+void Machine::end_program(int exit_code, const std::string& report) {
+    display_.reset();
+    if (!report.empty()) std::fputs(report.c_str(), stderr);
     if (ending_ == RunEnding::Unwind) throw ProgramEnd{exit_code};
     // Nothing else the machine holds needs giving back: the host closes
     // the files and frees the memory as the process ends.
-    display_.reset();
     std::fflush(nullptr);
     std::exit(exit_code);
 }
 
 uint16_t Machine::reserve_program_data(uint16_t size) {
     if (program_data_used_ + size > 0x10000) {
-        std::fputs("the program's data segment is full\n", stderr);
-        end_program(255);
+        end_program(255, "the program's data segment is full\n");
     }
     const uint16_t offset = uint16_t(program_data_used_);
     program_data_used_ += size;

@@ -52,9 +52,9 @@ public:
     uint16_t reserve_program_data(uint16_t size);
 
     // Ends the program's run as the options say: unwound as ProgramEnd, or
-    // the process ended with `exit_code` once the terminal is given back
-    // and the screen snapshot written.
-    [[noreturn]] void end_program(int exit_code) override;
+    // the process ended with `exit_code`; either way once the terminal is
+    // given back and the screen snapshot written, and then `report` shown.
+    [[noreturn]] void end_program(int exit_code, const std::string& report) override;
 
     Memory& memory() { return memory_; }
 

@@ -5,6 +5,8 @@
 // ProgramEnd, with the exit code (a test, which goes on after the run), or
 // the process ending there and then, once the machine has given back what
 // it holds (the process entry, which would only unwind to exit).
+#include <string>
+
 namespace pc {
 
 struct ProgramEnd {
@@ -17,9 +19,11 @@ enum class RunEnding {
 };
 
 // What ends the program; the machine does, as its run ending says.
+// `report`, when not empty, is a line for standard error, written once the
+// terminal is given back, so that it stands below what the screen showed.
 class ProgramEnder {
 public:
-    [[noreturn]] virtual void end_program(int exit_code) = 0;
+    [[noreturn]] virtual void end_program(int exit_code, const std::string& report) = 0;
 
 protected:
     ~ProgramEnder() = default;

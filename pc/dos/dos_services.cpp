@@ -149,7 +149,7 @@ DosResult Dos::io_control(CpuRegisters& r) {
 
 void Dos::functions(CpuRegisters& r, Requester requester) {
     switch (r.ah()) {
-        case 0x00: ender_.end_program(0); break;
+        case 0x00: ender_.end_program(0, {}); break;
         case 0x06:
             if (r.dl() == 0xFF) {
                 if (console_.key_waiting()) read_key_into_al(r);
@@ -176,7 +176,7 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
             else answer_with(r, files_.file_attributes(r));
             break;
         case 0x44: answer_with(r, io_control(r)); break;
-        case 0x4C: ender_.end_program(r.al()); break;
+        case 0x4C: ender_.end_program(r.al(), {}); break;
         case 0x4E: answer_with(r, files_.find_first_file(r)); break;
         case 0x4F: answer_with(r, files_.find_next_file(r)); break;
         case 0x62: r.bx = layout::psp_segment; break;
@@ -184,6 +184,6 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
     }
 }
 
-void Dos::terminate(CpuRegisters&, Requester) { ender_.end_program(0); }
+void Dos::terminate(CpuRegisters&, Requester) { ender_.end_program(0, {}); }
 
 }  // namespace pc::dos
