@@ -45,13 +45,12 @@ int main(int argc, char** argv) {
     fill_closed_standard_handles();
     pc::MachineDescription description;
     if (const char* path = std::getenv("Q7_MACHINE"); path && *path) {
-        pc::DescriptionError error;
-        auto read = pc::read_machine_description(path, error);
-        if (!read) {
-            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), error.message.c_str());
+        pc::DescriptionRead read = pc::read_machine_description(path);
+        if (!read.ok()) {
+            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), read.error().message.c_str());
             return 2;
         }
-        description = std::move(*read);
+        description = std::move(read.value());
     }
     // The machine ends the process itself as the program ends, once it has
     // given the terminal back and written the snapshot: nothing unwinds.

@@ -11,10 +11,10 @@
 namespace {
 
 std::optional<pc::MachineDescription> parse(const std::string& text, std::string& message) {
-    pc::DescriptionError error;
-    auto description = pc::parse_machine_description(text, "m.json", error);
-    message = error.message;
-    return description;
+    pc::DescriptionRead read = pc::parse_machine_description(text, "m.json");
+    message = read.ok() ? "" : read.error().message;
+    if (!read.ok()) return std::nullopt;
+    return std::move(read.value());
 }
 
 // "[0,0,...]": `count` values in an array, one more with it.

@@ -324,15 +324,13 @@ MachineDescription read_root(const json& root) {
 
 }  // namespace
 
-std::optional<MachineDescription> parse_machine_description(const std::string& json_text,
-                                                            const std::string& source,
-                                                            DescriptionError& error) {
+DescriptionRead parse_machine_description(const std::string& json_text, const std::string& source) {
     const std::string file = printable(source);
+    const auto refused = [](std::string message) { return DescriptionRead::failure({std::move(message)}); };
     // The JSON reader takes a NUL byte for the end of its input and would
     // never look at what follows; no JSON text holds one.
     if (const size_t nul = json_text.find('\0'); nul != std::string::npos) {
-        error.message = file + ": not valid JSON: a NUL byte at byte " + std::to_string(nul + 1);
-        return std::nullopt;
+        return refused(file + ": not valid JSON: a NUL byte at byte " + std::to_string(nul + 1));
     }
     // A UTF-8 byte-order mark at the very start is skipped; any other byte
     // before or after the one JSON value is refused.
@@ -353,33 +351,25 @@ std::optional<MachineDescription> parse_machine_description(const std::string& j
         const size_t most_quoted = 40;
         if (quote != std::string::npos && what.size() - quote - last_read.size() - 1 > most_quoted)
             what = what.substr(0, quote + last_read.size()) + "..." + what.substr(what.size() - 1 - most_quoted);
-        error.message = file + ": not valid JSON: " + printable(what);
-        return std::nullopt;
+        return refused(file + ": not valid JSON: " + printable(what));
     }
-    if (!read.value) {
-        error.message = file + ": " + read.refused;
-        return std::nullopt;
-    }
+    if (!read.value) return refused(file + ": " + read.refused);
     const json& root = *read.value;
     try {
         MachineDescription machine = read_root(root);
         machine.source = source;
-        return machine;
+        return DescriptionRead::success(std::move(machine));
     } catch (const Invalid& invalid) {
-        error.message = file + ": " + invalid.what;
+        return refused(file + ": " + invalid.what);
     } catch (const std::exception& e) {
-        error.message = file + ": " + printable(e.what());
+        return refused(file + ": " + printable(e.what()));
     }
-    return std::nullopt;
 }
 
-std::optional<MachineDescription> read_machine_description(const std::string& path, DescriptionError& error) {
+DescriptionRead read_machine_description(const std::string& path) {
     const RegularFileRead read = read_whole_regular_file(path, description_most_bytes);
-    if (!read.ok()) {
-        error.message = printable(path) + ": " + read.error();
-        return std::nullopt;
-    }
-    return parse_machine_description(read.value(), path, error);
+    if (!read.ok()) return DescriptionRead::failure({printable(path) + ": " + read.error()});
+    return parse_machine_description(read.value(), path);
 }
 
 }  // namespace pc

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/result.hpp"
+
 namespace pc {
 
 struct ScreenDescription {
@@ -84,13 +86,11 @@ struct DescriptionError {
     std::string message;  // one line: "FILE: what is wrong", outside bytes shown escaped
 };
 
-// Reads and checks a description; only a regular file is read. On
-// failure, `error` says why and the result is empty.
-std::optional<MachineDescription> read_machine_description(const std::string& path,
-                                                           DescriptionError& error);
+// Reads and checks a description; only a regular file is read. A failure
+// says why.
+using DescriptionRead = Result<MachineDescription, DescriptionError>;
+DescriptionRead read_machine_description(const std::string& path);
 // The same from JSON text already in hand; `source` names it in messages.
-std::optional<MachineDescription> parse_machine_description(const std::string& json_text,
-                                                            const std::string& source,
-                                                            DescriptionError& error);
+DescriptionRead parse_machine_description(const std::string& json_text, const std::string& source);
 
 }  // namespace pc

@@ -160,13 +160,13 @@ json written(const pc::MachineDescription& d) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    pc::DescriptionError error;
-    const auto description = pc::parse_machine_description(text, "fuzz.json", error);
-    if (!description) {
-        check(error.message.rfind("fuzz.json: ", 0) == 0 && error.message.find('\n') == std::string::npos);
+    const pc::DescriptionRead read = pc::parse_machine_description(text, "fuzz.json");
+    if (!read.ok()) {
+        const std::string& message = read.error().message;
+        check(message.rfind("fuzz.json: ", 0) == 0 && message.find('\n') == std::string::npos);
         return 0;
     }
-    check(error.message.empty());
+    const pc::MachineDescription* description = &read.value();
     check(description->source == "fuzz.json");
     check_in_range(*description);
 
@@ -177,9 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memory_bytes > 0x10000) return 0;
 
     const json first = written(*description);
-    pc::DescriptionError again_error;
-    const auto again = pc::parse_machine_description(first.dump(), "fuzz.json", again_error);
-    check(again.has_value());
-    check(written(*again) == first);
+    const pc::DescriptionRead again = pc::parse_machine_description(first.dump(), "fuzz.json");
+    check(again.ok());
+    check(written(again.value()) == first);
     return 0;
 }

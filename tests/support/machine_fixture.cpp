@@ -11,10 +11,9 @@ namespace q7test {
 pc::MachineDescription test_description(const std::string& description_json) {
     auto json = nlohmann::json::parse(description_json);
     if (!json.contains("screen")) json["screen"] = nlohmann::json::object();
-    pc::DescriptionError error;
-    auto description = pc::parse_machine_description(json.dump(), "test", error);
-    if (!description) throw std::runtime_error(error.message);
-    return std::move(*description);
+    pc::DescriptionRead read = pc::parse_machine_description(json.dump(), "test");
+    if (!read.ok()) throw std::runtime_error(read.error().message);
+    return std::move(read.value());
 }
 
 void MachineFixture::boot(const std::string& description_json, const std::vector<std::string>& arguments,
