@@ -5,6 +5,10 @@
 #   listing (atrset '*.*')  against  ls -l, for three name shapes
 #   atrset '*.*' /R+        against  attribute_floor set (stat, setxattr,
 #                                    chmod per file: the least a change costs)
+#                           and      change_floor (the system calls each of
+#                                    ATRSET's safety rules costs, and the
+#                                    four writes of a line: the least a safe
+#                                    change costs)
 #
 #   bench/atrset_bench.sh [BUILD_DIR] [SIZES...]     (default: build 1000 10000 100000)
 #
@@ -13,9 +17,9 @@
 # as on Linux before 6.13 (Debian 12's kernel), where getxattrat and its
 # kin answer ENOSYS (bench/without_xattrat.c).
 #
-# The two sides run in turn, A B A B ..., so that a slow moment of a shared
-# machine hits both; each pair gives one ratio, and the line shows their
-# median with the smallest and largest. PAIRS sets the number of pairs
+# The sides run in turn, A B A B ... (A B C A B C for /R+), so that a slow
+# moment of a shared machine hits each; each round gives one ratio to each
+# yardstick, and the line shows their median with the smallest and largest. PAIRS sets the number of pairs
 # (default 21, 11 and 5 for 1,000, 10,000 and 100,000 files). Every run's
 # exit code is checked, and every /R+ run's result: a run that fails fails
 # the benchmark. Output goes to /dev/null, so ATRSET writes to a redirected
@@ -30,8 +34,9 @@ sizes=("$@")
 atrset="$build/bin/atrset"
 shapes="$build/bench/make_name_shapes"
 floor="$build/bench/attribute_floor"
+safe_floor="$build/bench/change_floor"
 old_kernel="$build/bench/without_xattrat"
-for program in "$atrset" "$shapes" "$floor" "$old_kernel"; do
+for program in "$atrset" "$shapes" "$floor" "$safe_floor" "$old_kernel"; do
     [ -x "$program" ] || { echo "atrset_bench: no $program (build first)" >&2; exit 1; }
 done
 # The built-in machine: C: is the Linux root, the current directory the shell's.
@@ -70,12 +75,20 @@ pairs_for() {
     else echo 21; fi
 }
 
-# "A_median B_median ratio_median ratio_min ratio_max" from lines "A B" (microseconds).
+# From lines "A B ..." (microseconds): the median of each column in
+# seconds, then for each column after the first the median, smallest and
+# largest of the per-line ratios A / it.
 summary() {
-    sort -n -k1,1 "$1" | awk '{ a[NR] = $1 } END { printf "%.4f ", a[int((NR + 1) / 2)] / 1e6 }'
-    sort -n -k2,2 "$1" | awk '{ b[NR] = $2 } END { printf "%.4f ", b[int((NR + 1) / 2)] / 1e6 }'
-    awk '{ print $1 / $2 }' "$1" | sort -g |
-        awk '{ r[NR] = $1 } END { printf "%.2f %.2f %.2f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
+    local columns k
+    columns=$(awk 'NR == 1 { print NF }' "$1")
+    for ((k = 1; k <= columns; ++k)); do
+        sort -n -k$k,$k "$1" | awk -v k=$k '{ a[NR] = $k } END { printf "%.4f ", a[int((NR + 1) / 2)] / 1e6 }'
+    done
+    for ((k = 2; k <= columns; ++k)); do
+        awk -v k=$k '{ print $1 / $k }' "$1" | sort -g |
+            awk '{ r[NR] = $1 } END { printf "%.2f %.2f %.2f ", r[int((NR + 1) / 2)], r[1], r[NR] }'
+    done
+    echo
 }
 
 # Listing: one warm-up run of each side, then the pairs, into $work/times.
@@ -94,18 +107,24 @@ compare_listing() {
 
 # /R+: every timed run starts from writable files without user.DOSATTRIB
 # (the reset is not timed), and what it did is checked before the next.
+# The three sides take each place of the order in turn.
 compare_change() {
-    local directory=$1 pairs=$2 a
+    local directory=$1 pairs=$2 place side
+    local -A took
     : > "$work/times"
     for ((i = 0; i < pairs; ++i)); do
-        "$floor" reset "$directory"
-        timed_run "$directory" "$atrset" '*.*' /R+
-        a=$elapsed
-        "$floor" check "$directory"
-        "$floor" reset "$directory"
-        timed_run "$directory" "$floor" set .
-        "$floor" check "$directory"
-        echo "$a $elapsed" >> "$work/times"
+        for ((place = 0; place < 3; ++place)); do
+            side=$(((i + place) % 3))
+            "$floor" reset "$directory"
+            case $side in
+                0) timed_run "$directory" "$atrset" '*.*' /R+ ;;
+                1) timed_run "$directory" "$floor" set . ;;
+                2) timed_run "$directory" "$safe_floor" . ;;
+            esac
+            took[$side]=$elapsed
+            "$floor" check "$directory"
+        done
+        echo "${took[0]} ${took[1]} ${took[2]}" >> "$work/times"
     done
     "$floor" reset "$directory"
 }
@@ -126,13 +145,13 @@ fi
 
 if [ "${CHANGE:-yes}" = yes ]; then
 echo
-echo "| files | atrset /R+ (s) | attribute_floor (s) | /R+ / floor: median (min - max) |"
-echo "|---:|---:|---:|---:|"
+echo "| files | atrset /R+ (s) | attribute_floor (s) | change_floor (s) | /R+ / attribute_floor: median (min - max) | /R+ / change_floor: median (min - max) |"
+echo "|---:|---:|---:|---:|---:|---:|"
 for n in "${sizes[@]}"; do
     [ -d "$work/numbered-$n" ] || "$shapes" numbered "$n" "$work/numbered-$n"
     compare_change "$work/numbered-$n" "$(pairs_for "$n")"
-    read -r a b median low high < <(summary "$work/times")
-    echo "| $n | $a | $b | $median ($low - $high) |"
+    read -r a b c median low high safe_median safe_low safe_high < <(summary "$work/times")
+    echo "| $n | $a | $b | $c | $median ($low - $high) | $safe_median ($safe_low - $safe_high) |"
 done
 fi
 echo

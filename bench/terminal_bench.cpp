@@ -11,10 +11,18 @@
 // program's time with its output to /dev/null, no terminal at all (run
 // after each pair, not part of the ratio). Every run must end with exit code 0, or the benchmark stops.
 //
-// The terminal does not turn LF into CR LF (stty -onlcr), so that what
-// the reader gets is byte for byte what each side wrote.
+// With --floor, a third side runs in every round, its place in the
+// order turning: FLOOR BYTES, a program that does the least the
+// command cannot do without and then sends those very bytes (BYTES is
+// the file they are kept in); the ratios of the command to it, and of
+// it to cat, are printed too, each the median of the per-round ratios.
 //
-//   terminal_bench [--runs N] [--rows R] [--columns C] [--directory DIR] -- COMMAND [ARGS...]
+// The terminal does not turn LF into CR LF (stty -onlcr), so that what
+// the reader gets is byte for byte what each side wrote. --keep FILE
+// keeps the bytes the command sent, for comparing two builds.
+//
+//   terminal_bench [--runs N] [--rows R] [--columns C] [--directory DIR] [--floor FLOOR] [--keep FILE]
+//                  -- COMMAND [ARGS...]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -39,6 +47,8 @@ struct Settings {
     int runs = 21;
     int rows = 25, columns = 80;
     std::string directory = ".";
+    std::string floor;  // empty: no third side
+    std::string keep;   // where the bytes sent are kept; empty: nowhere
 };
 
 struct Run {
@@ -163,7 +173,8 @@ double median(std::vector<double> values) {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: terminal_bench [--runs N] [--rows R] [--columns C] [--directory DIR] -- COMMAND [ARGS...]\n");
+                 "usage: terminal_bench [--runs N] [--rows R] [--columns C] [--directory DIR] [--floor FLOOR]\n"
+                 "                      [--keep FILE] -- COMMAND [ARGS...]\n");
     std::exit(2);
 }
 
@@ -178,6 +189,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--rows")) settings.rows = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--columns")) settings.columns = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--directory")) settings.directory = argv[++i];
+        else if (!std::strcmp(argv[i], "--floor")) settings.floor = argv[++i];
+        else if (!std::strcmp(argv[i], "--keep")) settings.keep = argv[++i];
         else usage();
     }
     if (i + 1 >= argc || settings.runs < 1) usage();
@@ -192,41 +205,71 @@ int main(int argc, char** argv) {
         fail("cannot keep the bytes sent");
     close(sent);
     std::vector<char*> cat = {const_cast<char*>("cat"), sent_path, nullptr};
+    std::vector<char*> floor = {settings.floor.data(), sent_path, nullptr};
+    if (!settings.keep.empty()) {
+        FILE* kept = std::fopen(settings.keep.c_str(), "wb");
+        if (!kept || std::fwrite(recorded.received.data(), 1, recorded.received.size(), kept) != recorded.received.size() ||
+            std::fclose(kept) != 0)
+            fail("cannot keep the bytes sent in " + settings.keep);
+    }
+    const bool with_floor = !settings.floor.empty();
 
-    std::vector<double> program_seconds, cat_seconds, ratios, program_cpu, cat_cpu, alone_seconds, alone_cpu;
-    for (int pair = 0; pair < settings.runs; ++pair) {
-        Run program, baseline;
-        if (pair % 2) {
-            program = run_on_terminal(settings, command, false);
-            baseline = run_on_terminal(settings, cat, false);
-        } else {
-            baseline = run_on_terminal(settings, cat, false);
-            program = run_on_terminal(settings, command, false);
+    std::vector<double> program_seconds, cat_seconds, floor_seconds, program_cpu, cat_cpu, floor_cpu, alone_seconds,
+        alone_cpu, ratios, floor_ratios, floor_to_cat;
+    for (int round = 0; round < settings.runs; ++round) {
+        Run program, baseline, least;
+        // Each side in each place of the order in turn.
+        const int sides = with_floor ? 3 : 2;
+        for (int place = 0; place < sides; ++place) {
+            switch ((round + place) % sides) {
+                case 0: baseline = run_on_terminal(settings, cat, false); break;
+                case 1: program = run_on_terminal(settings, command, false); break;
+                default: least = run_on_terminal(settings, floor, false); break;
+            }
         }
         program_seconds.push_back(program.seconds);
         cat_seconds.push_back(baseline.seconds);
         program_cpu.push_back(program.cpu_seconds);
         cat_cpu.push_back(baseline.cpu_seconds);
+        ratios.push_back(program.seconds / baseline.seconds);
+        if (with_floor) {
+            floor_seconds.push_back(least.seconds);
+            floor_cpu.push_back(least.cpu_seconds);
+            floor_ratios.push_back(program.seconds / least.seconds);
+            floor_to_cat.push_back(least.seconds / baseline.seconds);
+        }
         const Run alone = run_without_terminal(settings, command);
         alone_seconds.push_back(alone.seconds);
         alone_cpu.push_back(alone.cpu_seconds);
-        ratios.push_back(program.seconds / baseline.seconds);
     }
     unlink(sent_path);
 
-    std::string label = command[0];
-    if (auto slash = label.rfind('/'); slash != std::string::npos) label = label.substr(slash + 1);
-    for (size_t a = 1; a + 1 < command.size(); ++a) label += std::string(" ") + command[a];
-    std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", "cat of the same bytes", median(cat_seconds) * 1e3,
-                median(cat_cpu) * 1e3);
-    std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", label.c_str(), median(program_seconds) * 1e3,
-                median(program_cpu) * 1e3);
-    std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", "the same, output to /dev/null",
-                median(alone_seconds) * 1e3, median(alone_cpu) * 1e3);
+    const auto name_of = [](const std::vector<char*>& words) {
+        std::string label = words[0];
+        if (auto slash = label.rfind('/'); slash != std::string::npos) label = label.substr(slash + 1);
+        for (size_t a = 1; a + 1 < words.size(); ++a) label += std::string(" ") + words[a];
+        return label;
+    };
+    const auto print_side = [](const std::string& label, const std::vector<double>& seconds,
+                               const std::vector<double>& cpu) {
+        std::printf("%-40s median %8.3f ms  processor %7.3f ms\n", label.c_str(), median(seconds) * 1e3,
+                    median(cpu) * 1e3);
+    };
+    const auto print_ratio = [&](const char* what, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        std::printf("%s %.2f (median of %d %s; middle half %.2f to %.2f; min %.2f, max %.2f)\n", what, median(values),
+                    settings.runs, with_floor ? "rounds" : "pairs", values[values.size() / 4],
+                    values[values.size() - 1 - values.size() / 4], values.front(), values.back());
+    };
+    print_side("cat of the same bytes", cat_seconds, cat_cpu);
+    if (with_floor) print_side(name_of({floor[0], nullptr}) + " (the least it needs)", floor_seconds, floor_cpu);
+    print_side(name_of(command), program_seconds, program_cpu);
+    print_side("the same, output to /dev/null", alone_seconds, alone_cpu);
     std::printf("%zu bytes sent to a %dx%d terminal\n", recorded.received.size(), settings.columns, settings.rows);
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("ratio %.2f (median of %d pairs; middle half %.2f to %.2f; min %.2f, max %.2f)\n", median(ratios),
-                settings.runs, ratios[ratios.size() / 4], ratios[ratios.size() - 1 - ratios.size() / 4], ratios.front(),
-                ratios.back());
+    print_ratio("ratio", ratios);
+    if (with_floor) {
+        print_ratio("ratio to the floor", floor_ratios);
+        print_ratio("the floor to cat", floor_to_cat);
+    }
     return 0;
 }
