@@ -111,18 +111,28 @@ void new_line() {
     }
 }
 
-void write_character(char byte) {
+// Characters at the cursor, as many at a time as the row holds: the same
+// as writing them one by one, each going to a new line when the last
+// column is passed.
+void write_text(std::string_view text) {
+    if (text.empty()) return;
     ConsoleLayer& console = layer();
     ConsoleState& state = console.state;
     if (state.output_redirected) {
-        console.stream_pending.push_back(byte);
-        ++state.stream_column;
+        console.stream_pending.append(text);
+        state.stream_column += int(text.size());
         return;
     }
     use_screen();
-    if (state.cursor_column == state.width + 1) new_line();
-    screen().put_character(state.cursor_row, state.cursor_column, static_cast<uint8_t>(byte), plain_attribute);
-    ++state.cursor_column;
+    pc::Display& display = screen();
+    while (!text.empty()) {
+        if (state.cursor_column == state.width + 1) new_line();
+        const size_t room = state.cursor_column <= state.width ? size_t(state.width + 1 - state.cursor_column) : 1;
+        const std::string_view run = text.substr(0, room);
+        display.put_characters(state.cursor_row, state.cursor_column, run, plain_attribute);
+        state.cursor_column = uint8_t(state.cursor_column + run.size());
+        text.remove_prefix(run.size());
+    }
 }
 
 int current_column_index() {
@@ -141,7 +151,9 @@ void move_to_next_zone() {
     const int c = current_column_index();
     const int n = zone_width - c % zone_width;
     if (layer().state.width - c >= n + zone_width) {
-        for (int i = 0; i < n; ++i) write_character(' ');
+        static constexpr std::string_view blanks = "              ";
+        static_assert(blanks.size() == zone_width);
+        write_text(blanks.substr(0, size_t(n)));
     } else if (c > 0) {
         new_line();
     }
@@ -158,7 +170,7 @@ void finish_operation() {
 
 void print_item(std::string_view text, PrintEnd end) {
     place_item(text.size());
-    for (char byte : text) write_character(byte);
+    write_text(text);
     switch (end) {
         case PrintEnd::NewLine: new_line(); break;
         case PrintEnd::Stay: break;

@@ -63,6 +63,12 @@ void Display::put_character(uint8_t row, uint8_t column, uint8_t character, uint
     if (presenter_) presenter_->rows_written(row, row);
 }
 
+void Display::put_characters(uint8_t row, uint8_t column, std::string_view characters, uint8_t attribute) {
+    if (characters.empty()) return;
+    screen_.put_cells(row, column, characters, attribute);
+    if (presenter_) presenter_->rows_written(row, row);
+}
+
 void Display::scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {
     before_scroll(top, bottom);
     screen_.move_rows_up(top, bottom, attribute);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/description/machine_description.hpp"
 #include "pc/screen/line_stream.hpp"
@@ -41,6 +42,9 @@ public:
     // memory and the BIOS data area; show() then sends the terminal what
     // changed, as a writer does once an operation of its own is complete.
     void put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute);
+    // Characters from `column` on along one row, all with `attribute`
+    // (those past the row's end ignored): as put_character for each.
+    void put_characters(uint8_t row, uint8_t column, std::string_view characters, uint8_t attribute);
     void scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute);
     void clear_rows(uint8_t top, uint8_t bottom, uint8_t attribute);
     void place_cursor(uint8_t row, uint8_t column);

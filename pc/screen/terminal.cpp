@@ -81,9 +81,8 @@ Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool rep
 
 Terminal::~Terminal() {
     if (drawn_) {
-        size_t length = 0;
-        const char* back = restore_sequence(length);
-        write_all(back, length);
+        char back[restore_sequence_room];
+        write_all(back, restore_sequence(back));
     }
     consume_late_answer();
     hand_back_typed_keys();
@@ -112,9 +111,7 @@ void Terminal::set_restore_cursor(int row, int column) {
     if (!drawn_ || (row == restore_row_ && column == restore_column_)) return;
     restore_row_ = row;
     restore_column_ = column;
-    char sequence[64];
-    const int n = std::snprintf(sequence, sizeof sequence, "\x1b[0m\x1b[r\x1b[%d;%dH\x1b[?25h", row, column);
-    set_restore_sequence(sequence, n > 0 ? size_t(n) : 0);
+    set_restore_place(row, column);
 }
 
 // Sent at once, after what is held.

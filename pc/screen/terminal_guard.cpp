@@ -29,8 +29,9 @@ struct Guard {
     int fd = -1;
     termios modes{};
     termios run_modes{};
-    char sequence[64] = "";
-    size_t sequence_length = 0;
+    // Where the cursor is put back, row << 16 | column; 0: the terminal
+    // is not drawn on, nothing to put back but the modes.
+    volatile sig_atomic_t restore_place = 0;
     volatile sig_atomic_t continued = 0;
 
     char held[held_capacity];
@@ -82,10 +83,29 @@ void send_held_from_handler() {
     guard.busy = 0;
 }
 
+// Decimal digits of a positive number, as a handler may make them.
+char* put_digits(char* at, int number) {
+    char reversed[12];
+    int count = 0;
+    do {
+        reversed[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && count < 12);
+    while (count > 0) *at++ = reversed[--count];
+    return at;
+}
+
+char* put_text(char* at, const char* text) {
+    while (*text) *at++ = *text++;
+    return at;
+}
+
 void put_terminal_back() {
     if (guard.fd < 0) return;
     send_held_from_handler();
-    ssize_t ignored = ::write(guard.fd, guard.sequence, guard.sequence_length);
+    char sequence[restore_sequence_room];
+    const size_t length = restore_sequence(sequence);
+    ssize_t ignored = ::write(guard.fd, sequence, length);
     (void)ignored;
     tcsetattr(guard.fd, TCSANOW, &guard.modes);
 }
@@ -172,7 +192,7 @@ void guard_terminal(int fd, const termios& modes, const termios& run_modes) {
     guard.fd = fd;
     guard.modes = modes;
     guard.run_modes = run_modes;
-    guard.sequence_length = 0;
+    guard.restore_place = 0;
     guard.continued = 0;
     guard.held_length = 0;
     guard.busy = 0;
@@ -212,20 +232,20 @@ void release_terminal() {
     guard.fd = -1;
 }
 
-void set_restore_sequence(const char* bytes, size_t length) {
-    length = std::min(length, sizeof guard.sequence - 1);
-    // A handler may read the sequence at any time: it is cut to nothing
-    // while it changes.
-    guard.sequence_length = 0;
-    fence();
-    std::memcpy(guard.sequence, bytes, length);
-    fence();
-    guard.sequence_length = length;
+// One word, so that a handler reads the row and the column of one moment.
+void set_restore_place(int row, int column) {
+    guard.restore_place = std::clamp(row, 1, 0x7FFF) << 16 | std::clamp(column, 1, 0xFFFF);
 }
 
-const char* restore_sequence(size_t& length) {
-    length = guard.sequence_length;
-    return guard.sequence;
+size_t restore_sequence(char* sequence) {
+    const int place = guard.restore_place;
+    if (place == 0) return 0;
+    char* at = put_text(sequence, "\x1b[0m\x1b[r\x1b[");
+    at = put_digits(at, place >> 16);
+    *at++ = ';';
+    at = put_digits(at, place & 0xFFFF);
+    at = put_text(at, "H\x1b[?25h");
+    return size_t(at - sequence);
 }
 
 bool take_continued() {

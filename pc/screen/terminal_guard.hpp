@@ -25,10 +25,13 @@ void guard_terminal(int fd, const termios& modes, const termios& run_modes);
 // Ends the guard; what is held is sent first.
 void release_terminal();
 
-// What puts the terminal's colours, scroll region and cursor back (at
-// most 63 bytes), written before the modes are.
-void set_restore_sequence(const char* bytes, size_t length);
-const char* restore_sequence(size_t& length);
+// The terminal is drawn on: from now on its colours, scroll region and
+// cursor are put back before its modes, the cursor at this 1-based place.
+void set_restore_place(int row, int column);
+// What puts them back, into `sequence`, which holds
+// restore_sequence_room bytes; its length (0 while nothing is drawn).
+constexpr size_t restore_sequence_room = 64;
+size_t restore_sequence(char* sequence);
 
 // True once after the program went on from a stop.
 bool take_continued();

@@ -31,18 +31,20 @@ TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen sc
     columns_ = size.columns;
     shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     row_state_.assign(size_t(rows_), RowState::Unverified);
-    changed_.assign(most_screen_rows, true);
+    changed_.fill(true);
     terminal.draw_as_screen();
     for (int row = 0; row < std::min(start_row, rows_); ++row) row_state_[size_t(row)] = RowState::Foreign;
 }
 
 void TerminalPresenter::move_to(int row, int column) {
     if (row == known_row_ && column == known_column_) return;
-    out_ += "\x1b[";
-    append_number(out_, row);
-    out_ += ';';
-    append_number(out_, column);
-    out_ += 'H';
+    // Made in place and added at once: the most frequent sequence.
+    char sequence[32] = {'\x1b', '['};
+    char* at = std::to_chars(sequence + 2, sequence + 14, row).ptr;
+    *at++ = ';';
+    at = std::to_chars(at, sequence + 28, column).ptr;
+    *at++ = 'H';
+    out_.append(sequence, at);
     known_row_ = row;
     known_column_ = column;
 }
@@ -77,7 +79,7 @@ void TerminalPresenter::mark_changed(int top, int bottom) {
     for (int row = std::max(top, 1); row <= std::min<int>(bottom, most_screen_rows); ++row) changed_[size_t(row - 1)] = true;
 }
 
-void TerminalPresenter::all_changed() { std::fill(changed_.begin(), changed_.end(), true); }
+void TerminalPresenter::all_changed() { changed_.fill(true); }
 
 void TerminalPresenter::rows_written(uint8_t top, uint8_t bottom) { mark_changed(top, bottom); }
 
@@ -157,8 +159,10 @@ bool TerminalPresenter::anything_shown() const {
 }
 
 void TerminalPresenter::rows_cleared(uint8_t top, uint8_t bottom) {
-    if (cleared_.size() < bottom) cleared_.resize(bottom, false);
-    for (int row = top; row >= 1 && row <= bottom; ++row) cleared_[size_t(row - 1)] = true;
+    for (int row = top; row >= 1 && row <= bottom; ++row) {
+        cleared_[size_t(row - 1)] = true;
+        any_cleared_ = true;
+    }
     mark_changed(top, bottom);
 }
 
@@ -199,12 +203,16 @@ void TerminalPresenter::present() {
     if (screen_.take_written_elsewhere()) all_changed();
     const int rows = std::min<int>(size.rows - (first_row_ - 1), rows_);
     const uint8_t columns = uint8_t(std::min<int>(size.columns, columns_));
-    cleared_.resize(size.rows, false);
-    const bool whole_screen_cleared = std::all_of(cleared_.begin(), cleared_.begin() + size.rows, [](bool c) { return c; });
+    const bool whole_screen_cleared =
+        any_cleared_ && std::all_of(cleared_.begin(), cleared_.begin() + size.rows, [](bool c) { return c; });
     if (whole_screen_cleared && anything_shown()) push_into_history();
     for (int row = 1; row <= rows; ++row) {
+        // On to the next row changed.
+        const bool* next = static_cast<const bool*>(
+            std::memchr(changed_.data() + (row + first_row_ - 2), true, size_t(rows - row + 1)));
+        if (!next) break;
+        row = int(next - changed_.data()) + 2 - first_row_;
         const uint8_t screen_row = uint8_t(row + first_row_ - 1);
-        if (!changed_[size_t(screen_row - 1)]) continue;
         RowState& state = row_state_[size_t(row - 1)];
         if (state != RowState::Known) {
             // The user's own lines stay until the screen writes or clears there.
@@ -216,16 +224,24 @@ void TerminalPresenter::present() {
             state = RowState::Known;
         }
         // Video memory is plain RAM laid out as the cells are: a row that
-        // did not change is passed over with one compare.
+        // did not change is passed over with one compare, and four cells
+        // that did not change with one more.
         const uint8_t* cells = screen_.row_cells(screen_row);
-        if (std::memcmp(cells, shown_[size_t(row - 1)].data(), columns * sizeof(Cell)) == 0) continue;
-        for (uint8_t column = 1; column <= columns; ++column) {
-            const Cell cell{cells[(column - 1) * 2], cells[(column - 1) * 2 + 1]};
-            if (cell != shown_[size_t(row - 1)][size_t(column - 1)]) write_cell(row, column, cell);
+        const Cell* shown = shown_[size_t(row - 1)].data();
+        if (std::memcmp(cells, shown, columns * sizeof(Cell)) == 0) continue;
+        for (int column = 1; column <= columns; ++column) {
+            const uint8_t* at = cells + (column - 1) * 2;
+            if (column + 3 <= columns && std::memcmp(at, shown + (column - 1), 4 * sizeof(Cell)) == 0) {
+                column += 3;
+                continue;
+            }
+            const Cell cell{at[0], at[1]};
+            if (cell != shown[column - 1]) write_cell(row, column, cell);
         }
     }
-    std::fill(cleared_.begin(), cleared_.end(), false);
-    std::fill(changed_.begin(), changed_.end(), false);
+    if (any_cleared_) cleared_.fill(false);
+    any_cleared_ = false;
+    changed_.fill(false);
     const int row = std::clamp(int(cursor_row) - (first_row_ - 1), 1, rows_);
     const int column = std::min<int>(cursor_column, columns_);
     const bool visible = screen_.hardware_cursor_visible();

@@ -5,6 +5,7 @@
 // on the terminal too, so what only the terminal showed (the shell's
 // earlier lines) moves with them; a screen cleared whole pushes what the
 // terminal showed into its history instead of erasing it in place.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,8 +65,10 @@ private:
     std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
-    std::vector<bool> cleared_;                          // per screen row, since the last present
-    std::vector<bool> changed_;                          // per screen row, since the last present
+    // Per screen row, since the last present; a screen has 255 rows at most.
+    std::array<bool, 255> cleared_{};
+    std::array<bool, 255> changed_{};
+    bool any_cleared_ = false;
     std::string out_;
     int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
     int attribute_ = -1;                    // -1: unknown

@@ -98,6 +98,17 @@ void TextScreen::put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_
     cell[1] = attribute;
 }
 
+void TextScreen::put_cells(uint8_t row, uint8_t column, std::string_view characters, uint8_t attribute) {
+    const ScreenSize size = this->size();
+    if (row < 1 || row > size.rows || column < 1 || column > size.columns) return;
+    const size_t count = std::min<size_t>(characters.size(), size_t(size.columns - column + 1));
+    uint8_t* cell = cells_of_row(row, size.columns) + (column - 1) * 2;
+    for (size_t i = 0; i < count; ++i) {
+        cell[i * 2] = uint8_t(characters[i]);
+        cell[i * 2 + 1] = attribute;
+    }
+}
+
 uint8_t TextScreen::cell_character(uint8_t row, uint8_t column) const {
     return memory_->read_byte(layout::text_screen_segment, cell_offset(row, column, size().columns));
 }

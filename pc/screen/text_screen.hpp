@@ -7,6 +7,7 @@
 // (pc/screen/display.hpp): other native code writes through the display,
 // which tells the terminal.
 #include <cstdint>
+#include <string_view>
 
 #include "pc/description/machine_description.hpp"
 #include "pc/memory.hpp"
@@ -41,6 +42,8 @@ public:
 
     // The display's means of change. Cells outside the screen are ignored.
     void put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute);
+    // Cells from `column` on along one row; those past its end are ignored.
+    void put_cells(uint8_t row, uint8_t column, std::string_view characters, uint8_t attribute);
     // Rows top+1..bottom move up one row, row top's content is lost, row
     // bottom becomes blanks with `attribute`. Rows outside the range do not
     // move.
