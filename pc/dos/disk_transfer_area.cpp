@@ -54,28 +54,37 @@ LocalTime local_time(int64_t seconds) {
     return local;
 }
 
+uint16_t packed_time(const LocalTime& t) { return uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2); }
+uint16_t packed_date(const LocalTime& t) { return uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day); }
+
 }  // namespace
 
-uint16_t dos_time(int64_t seconds) {
-    const LocalTime t = local_time(seconds);
-    return uint16_t(t.hour << 11 | t.minute << 5 | t.second / 2);
-}
+uint16_t dos_time(int64_t seconds) { return packed_time(local_time(seconds)); }
 
-uint16_t dos_date(int64_t seconds) {
-    const LocalTime t = local_time(seconds);
-    return uint16_t((t.year - 1980) << 9 | t.month << 5 | t.day);
+uint16_t dos_date(int64_t seconds) { return packed_date(local_time(seconds)); }
+
+DosStamp DosStamps::of(int64_t seconds) {
+    if (!known_ || seconds != seconds_) {
+        const LocalTime t = local_time(seconds);
+        stamp_ = {packed_time(t), packed_date(t)};
+        seconds_ = seconds;
+        known_ = true;
+    }
+    return stamp_;
 }
 
 void write_search_result(Memory& memory, FarAddress area, char drive, const FileSearch& search,
-                         uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry) {
+                         uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry,
+                         DosStamps& stamps) {
     put8(memory, area, state_drive, uint8_t(drive - 'A' + 1));
     for (uint16_t i = 0; i < 11; ++i) put8(memory, area, uint16_t(state_pattern + i), uint8_t(search.pattern[i]));
     put8(memory, area, state_attributes, search.attributes);
     put32(memory, area, state_number, search_number);
     put32(memory, area, state_next, hit.index + 1);
     put8(memory, area, field_attribute, hit.file.attribute_byte);
-    put16(memory, area, field_time, dos_time(hit.file.modified));
-    put16(memory, area, field_date, dos_date(hit.file.modified));
+    const DosStamp stamp = stamps.of(hit.file.modified);
+    put16(memory, area, field_time, stamp.time);
+    put16(memory, area, field_date, stamp.date);
     put32(memory, area, field_size, hit.file.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(hit.file.size));
     const std::string name = display_name(entry.short_name);
     for (uint16_t i = 0; i < name_width; ++i)

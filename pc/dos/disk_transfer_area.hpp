@@ -27,8 +27,29 @@ struct SearchPosition {
     uint32_t next_index = 0;
 };
 
+// A host time in DOS's packed forms, in local time, kept within
+// 1980-01-01 to 2107-12-31 (below).
+struct DosStamp {
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+// The stamps of host times; the last one is kept, since files made or
+// copied together share their time and local time costs a look at the
+// time zone's rules.
+class DosStamps {
+public:
+    DosStamp of(int64_t seconds);
+
+private:
+    bool known_ = false;
+    int64_t seconds_ = 0;
+    DosStamp stamp_;
+};
+
 void write_search_result(Memory& memory, FarAddress area, char drive, const FileSearch& search,
-                         uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry);
+                         uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry,
+                         DosStamps& stamps);
 
 // The search that the record at `area` belongs to, and where it goes on.
 SearchPosition read_search_position(const Memory& memory, FarAddress area);

@@ -65,6 +65,10 @@ void Dos::lay_kernel(Memory& memory) {
 std::span<const DosService> Dos::services() { return dos_services; }
 
 const DosService* Dos::service_at(uint32_t linear) {
+    // The entry points lie 4 bytes apart from vector 00h's on.
+    const uint32_t first = firmware::linear_address_of(firmware::dos_entry(0));
+    if (linear < first || linear > firmware::linear_address_of(firmware::dos_entry(0xFF)) || (linear - first) % 4 != 0)
+        return nullptr;
     for (const DosService& service : dos_services)
         if (firmware::linear_address_of(firmware::dos_entry(service.vector)) == linear) return &service;
     return nullptr;

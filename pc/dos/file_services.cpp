@@ -61,7 +61,8 @@ DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, ch
                                    const std::optional<SearchHit>& hit) {
     if (!hit) return search_over();
     last_shown_ = {search.directory, hit->index, hit->file};
-    write_search_result(memory_, transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index]);
+    write_search_result(memory_, transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index],
+                        stamps_);
     return DosResult::success();
 }
 

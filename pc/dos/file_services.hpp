@@ -68,6 +68,7 @@ private:
     DriveSetup drives_;
     SearchTable searches_;
     FarAddress transfer_area_;
+    DosStamps stamps_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
 };
 

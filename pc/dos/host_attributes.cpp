@@ -78,17 +78,25 @@ uint8_t shown_attribute_byte(const HostFile& file) {
 // errno-style result, 0 when a value was read.
 template <typename Get>
 int read_record_with(Get get, std::vector<uint8_t>& value) {
-    value.resize(record_room);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // Read into the stack first: most files have no record, or a short one.
+    uint8_t room[record_room];
+    const ssize_t first = get(room, sizeof room);
+    if (first >= 0) {
+        value.assign(room, room + first);
+        return 0;
+    }
+    if (errno != ERANGE) return errno;
+    // Larger: its size asked, then read, twice at most (it may grow meanwhile).
+    for (int attempt = 1; attempt < 3; ++attempt) {
+        const ssize_t needed = get(nullptr, 0);
+        if (needed < 0) return errno;
+        value.resize(size_t(needed) + 16);
         const ssize_t got = get(value.data(), value.size());
         if (got >= 0) {
             value.resize(size_t(got));
             return 0;
         }
         if (errno != ERANGE) return errno;
-        const ssize_t needed = get(nullptr, 0);
-        if (needed < 0) return errno;
-        value.resize(size_t(needed) + 16);
     }
     return ERANGE;
 }

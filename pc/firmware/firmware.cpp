@@ -50,6 +50,9 @@ Firmware::Firmware(const MachineDescription& description, Memory& memory, GuestC
 std::span<const FirmwareService> Firmware::services() { return firmware_services; }
 
 const FirmwareService* Firmware::service_at(uint32_t linear) {
+    // Every entry point lies in the system ROM's segment: one compare for
+    // every other address (DOS's, asked at each of the program's calls).
+    if (linear < linear_address_of(firmware_entry(0))) return nullptr;
     for (const FirmwareService& service : firmware_services)
         if (linear_address_of(firmware_entry(service.entry)) == linear) return &service;
     return nullptr;
