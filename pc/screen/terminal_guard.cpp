@@ -256,7 +256,11 @@ bool take_continued() {
 
 bool hold_output(const char* bytes, size_t length) {
     if (guard.gone) return false;
-    const auto now = std::chrono::steady_clock::now();
+    // The frame timer sends what is held at the frame's end (or marks it
+    // due while the flow is busy here); only without one is the clock
+    // looked at here, at every hold.
+    const bool by_clock = !guard.timer_made;
+    const auto now = by_clock ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     guard.busy = 1;
     fence();
     if (guard.held_length + length > held_capacity) send_held();
@@ -272,7 +276,7 @@ bool hold_output(const char* bytes, size_t length) {
             arm_frame_timer(frame);
         }
     }
-    if (guard.held_length > 0 && now - guard.first_held >= frame) send_held();
+    if (by_clock && guard.held_length > 0 && now - guard.first_held >= frame) send_held();
     fence();
     guard.busy = 0;
     fence();

@@ -16,11 +16,25 @@ namespace {
 
 constexpr size_t most_screen_rows = 255;
 
-void append_number(std::string& out, int number) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
-}
+// A control sequence made in place and added to the output at once: a
+// few pieces of text and numbers, 64 bytes at most.
+class Sequence {
+public:
+    Sequence& operator<<(std::string_view text) {
+        text.copy(at_, size_t(bytes_ + sizeof bytes_ - at_));
+        at_ += std::min(text.size(), size_t(bytes_ + sizeof bytes_ - at_));
+        return *this;
+    }
+    Sequence& operator<<(int number) {
+        at_ = std::to_chars(at_, bytes_ + sizeof bytes_, number).ptr;
+        return *this;
+    }
+    std::string_view text() const { return {bytes_, size_t(at_ - bytes_)}; }
+
+private:
+    char bytes_[64];
+    char* at_ = bytes_;
+};
 
 }  // namespace
 
@@ -30,21 +44,25 @@ TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen sc
     rows_ = size.rows;
     columns_ = size.columns;
     shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+    blank_row_.assign(size_t(columns_), Cell{});
     row_state_.assign(size_t(rows_), RowState::Unverified);
     changed_.fill(true);
     terminal.draw_as_screen();
     for (int row = 0; row < std::min(start_row, rows_); ++row) row_state_[size_t(row)] = RowState::Foreign;
 }
 
+// A row blanked by one copy: as fast as the row is long.
+void TerminalPresenter::blank(std::vector<Cell>& row) const {
+    if (blank_row_.size() != row.size()) {
+        std::fill(row.begin(), row.end(), Cell{});
+        return;
+    }
+    std::copy(blank_row_.begin(), blank_row_.end(), row.begin());
+}
+
 void TerminalPresenter::move_to(int row, int column) {
     if (row == known_row_ && column == known_column_) return;
-    // Made in place and added at once: the most frequent sequence.
-    char sequence[32] = {'\x1b', '['};
-    char* at = std::to_chars(sequence + 2, sequence + 14, row).ptr;
-    *at++ = ';';
-    at = std::to_chars(at, sequence + 28, column).ptr;
-    *at++ = 'H';
-    out_.append(sequence, at);
+    out_ += (Sequence() << "\x1b[" << row << ";" << column << "H").text();
     known_row_ = row;
     known_column_ = column;
 }
@@ -126,20 +144,14 @@ void TerminalPresenter::send_scrolls() {
             feed_lines_at_foot(lines);
         } else {
             use_attribute(plain_attribute);
-            out_ += "\x1b[";
-            append_number(out_, top);
-            out_ += ';';
-            append_number(out_, bottom);
-            out_ += "r\x1b[";
-            append_number(out_, lines);
-            out_ += "S\x1b[r";
+            out_ += (Sequence() << "\x1b[" << top << ";" << bottom << "r\x1b[" << lines << "S\x1b[r").text();
             known_row_ = known_column_ = 0;  // setting the region homes the cursor
         }
         // The rows move up; those coming in at the bottom are blank.
         std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
         std::rotate(row_state_.begin() + (top - 1), row_state_.begin() + (top - 1 + lines), row_state_.begin() + bottom);
         for (int row = bottom - lines + 1; row <= bottom; ++row) {
-            std::fill(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(), Cell{});
+            blank(shown_[size_t(row - 1)]);
             row_state_[size_t(row - 1)] = RowState::Known;
         }
     }
@@ -175,7 +187,7 @@ void TerminalPresenter::push_into_history() {
     feed_lines_at_foot(last);
     out_ += "\x1b[H\x1b[2J";
     known_row_ = known_column_ = 1;
-    for (auto& row : shown_) std::fill(row.begin(), row.end(), Cell{});
+    for (auto& row : shown_) blank(row);
     std::fill(row_state_.begin(), row_state_.end(), RowState::Known);
     all_changed();
 }
@@ -220,7 +232,7 @@ void TerminalPresenter::present() {
             use_attribute(plain_attribute);
             move_to(row, 1);
             out_ += "\x1b[2K";
-            std::fill(shown_[size_t(row - 1)].begin(), shown_[size_t(row - 1)].end(), Cell{});
+            blank(shown_[size_t(row - 1)]);
             state = RowState::Known;
         }
         // Video memory is plain RAM laid out as the cells are: a row that
@@ -260,6 +272,7 @@ void TerminalPresenter::redraw() {
     rows_ = size.rows;
     columns_ = size.columns;
     shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+    blank_row_.assign(size_t(columns_), Cell{});
     // What the terminal shows after a resize is its own arrangement: it
     // all goes to history, and the screen is drawn afresh.
     row_state_.assign(size_t(rows_), RowState::Foreign);

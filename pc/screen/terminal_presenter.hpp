@@ -56,6 +56,7 @@ private:
     bool row_blank(uint8_t row, uint8_t columns) const;
     bool anything_shown() const;
     void mark_changed(int top, int bottom);
+    void blank(std::vector<Cell>& row) const;
     void all_changed();
 
     terminal::Terminal& terminal_;
@@ -63,6 +64,7 @@ private:
     int rows_, columns_;                   // the terminal's size
     int first_row_ = 1;                    // the screen row on the terminal's first row
     std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
+    std::vector<Cell> blank_row_;           // a row of it showing nothing
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
     // Per screen row, since the last present; a screen has 255 rows at most.
