@@ -83,19 +83,37 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
         close(reading);
         return nullptr;
     }
-    std::vector<std::pair<std::string, bool>> found;  // host name, is a directory
+    struct Found {
+        std::string name;
+        bool is_directory;
+    };
+    std::vector<Found> found;
     while (const dirent* entry = readdir(directory)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        const Kind kind = kind_of(drive, handle.get(), relative_path(components, name), name, entry->d_type);
-        if (kind != Kind::Unseen) found.emplace_back(name, kind == Kind::Directory);
+        const unsigned char type = entry->d_type;
+        // A link or an entry of unknown type is looked at; its path is made only then.
+        const Kind kind = type == DT_REG ? Kind::File
+                          : type == DT_DIR ? Kind::Directory
+                                           : kind_of(drive, handle.get(), relative_path(components, name), name, type);
+        if (kind != Kind::Unseen) found.push_back({name, kind == Kind::Directory});
     }
     closedir(directory);
-    std::sort(found.begin(), found.end());
+    // In byte order of the names (which a directory holds once each): the
+    // entries are sorted as numbers, the names moved once into place.
+    std::vector<uint32_t> order(found.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a].name < found[b].name; });
 
     std::vector<std::string> names;
+    std::vector<bool> directories;
     names.reserve(found.size());
-    for (const auto& [name, is_directory] : found) names.push_back(name);
+    directories.reserve(found.size());
+    for (const uint32_t i : order) {
+        names.push_back(std::move(found[i].name));
+        directories.push_back(found[i].is_directory);
+    }
+    found.clear();
 
     auto listing = std::make_shared<DirectoryListing>();
     EarlierNames earlier;
@@ -123,14 +141,13 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     listing->inode = uint64_t(info.st_ino);
     listing->modified_ns = nanoseconds(info.st_mtim);
     listing->changed_ns = nanoseconds(info.st_ctim);
-    listing->entries.reserve(found.size());
-    listing->by_short_name.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
+    listing->entries.reserve(names.size());
+    listing->by_short_name.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
         if (!short_names[i]) continue;
         const auto index = uint32_t(listing->entries.size());
-        listing->entries.push_back({std::move(found[i].first), *short_names[i], found[i].second});
-        const DirectoryEntry& entry = listing->entries.back();
-        listing->by_short_name.emplace(std::string(entry.short_name.begin(), entry.short_name.end()), index);
+        listing->entries.push_back({std::move(names[i]), *short_names[i], directories[i]});
+        listing->by_short_name.emplace(*short_names[i], index);
     }
     return listing;
 }
@@ -166,7 +183,7 @@ std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_
     if (is_device_name(dos_name)) return std::nullopt;
     if (role == NameRole::LastComponent && has_second_dot(dos_name)) return std::nullopt;
     const auto by_short = [&](const ShortName& name) -> std::optional<uint32_t> {
-        const auto at = listing.by_short_name.find(std::string(name.begin(), name.end()));
+        const auto at = listing.by_short_name.find(name);
         if (at == listing.by_short_name.end()) return std::nullopt;
         return at->second;
     };

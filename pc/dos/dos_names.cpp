@@ -1,5 +1,6 @@
 #include "pc/dos/dos_names.hpp"
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -11,15 +12,21 @@ namespace {
 
 constexpr std::string_view short_name_specials = "!#$%&'()-@^_`{}~";
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+constexpr char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool is_short_name_character(char c) {
-    const char u = upper_ascii(c);
-    return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           short_name_specials.find(u) != std::string_view::npos;
-}
+// Every byte's answer, looked up once per character of every name read.
+constexpr std::array<bool, 256> short_name_characters = [] {
+    std::array<bool, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char u = upper_ascii(char(byte));
+        table[size_t(byte)] = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                              short_name_specials.find(u) != std::string_view::npos;
+    }
+    return table;
+}();
 
-std::string key_of(const ShortName& name) { return std::string(name.begin(), name.end()); }
+bool is_short_name_character(char c) { return short_name_characters[static_cast<unsigned char>(c)]; }
+
 
 ShortName blank_name() {
     ShortName name;
@@ -101,9 +108,18 @@ std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& bas
 
 }  // namespace
 
-bool is_plain_short_name(std::string_view host_name) {
-    return short_name_from_text(host_name).has_value() && host_name.back() != '.' && !is_device_name(host_name);
+namespace {
+
+// The name itself when it is plain (below), as one look.
+std::optional<ShortName> plain_short_name(std::string_view host_name) {
+    std::optional<ShortName> name = short_name_from_text(host_name);
+    if (!name || host_name.back() == '.' || is_device_name(host_name)) return std::nullopt;
+    return name;
 }
+
+}  // namespace
+
+bool is_plain_short_name(std::string_view host_name) { return plain_short_name(host_name).has_value(); }
 
 bool is_device_name(std::string_view text) {
     static constexpr std::string_view devices[] = {"NUL",  "CON",  "AUX",  "PRN",  "CLOCK$", "COM1",
@@ -130,10 +146,14 @@ std::optional<ShortName> short_name_from_text(std::string_view text) {
         if (!is_short_name_character(c)) return std::nullopt;
     for (const char c : extension)
         if (!is_short_name_character(c)) return std::nullopt;
-    std::string upper_name, upper_extension;
-    for (const char c : name) upper_name += upper_ascii(c);
-    for (const char c : extension) upper_extension += upper_ascii(c);
-    return make_short_name(upper_name, upper_extension);
+    ShortName out = blank_name();
+    for (size_t i = 0; i < name.size(); ++i) out[i] = upper_ascii(name[i]);
+    for (size_t i = 0; i < extension.size(); ++i) out[8 + i] = upper_ascii(extension[i]);
+    return out;
+}
+
+size_t ShortNameHash::operator()(const ShortName& name) const {
+    return std::hash<std::string_view>()(std::string_view(name.data(), name.size()));
 }
 
 std::string display_name(const ShortName& name) {
@@ -153,28 +173,28 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
                                                          const EarlierNames& earlier) {
     std::vector<std::optional<ShortName>> names(host_names.size());
-    std::unordered_set<std::string> taken;
+    std::unordered_set<ShortName, ShortNameHash> taken;
     taken.reserve(host_names.size() * 2);
 
     // Names given before stay.
     for (size_t i = 0; i < host_names.size() && i < earlier.kept.size(); ++i) {
-        if (!earlier.kept[i] || !taken.insert(key_of(*earlier.kept[i])).second) continue;
+        if (!earlier.kept[i] || !taken.insert(*earlier.kept[i]).second) continue;
         names[i] = earlier.kept[i];
     }
 
     // Plain names next, so that no alias can take a name a file has as
     // its own.
     for (size_t i = 0; i < host_names.size(); ++i) {
-        if (names[i] || !is_plain_short_name(host_names[i])) continue;
-        const ShortName name = *short_name_from_text(host_names[i]);
-        if (taken.insert(key_of(name)).second) names[i] = name;
+        if (names[i]) continue;
+        const std::optional<ShortName> name = plain_short_name(host_names[i]);
+        if (name && taken.insert(*name).second) names[i] = name;
     }
 
     // Then aliases, in the given order: each gets the lowest number whose
     // alias is free.
     AliasNumbers numbers;
     numbers.next_untried.reserve(host_names.size() + earlier.retired.size());
-    for (const std::string& key : taken) mark_alias_taken(numbers, key);
+    for (const ShortName& key : taken) mark_alias_taken(numbers, std::string_view(key.data(), key.size()));
     for (const std::string& key : earlier.retired) mark_alias_taken(numbers, key);
     for (size_t i = 0; i < host_names.size(); ++i) {
         if (!names[i]) names[i] = take_alias(numbers, alias_basis(host_names[i]));

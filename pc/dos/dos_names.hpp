@@ -13,6 +13,11 @@ namespace pc::dos {
 
 using ShortName = std::array<char, 11>;
 
+// For sets and maps keyed by the 11 bytes themselves.
+struct ShortNameHash {
+    size_t operator()(const ShortName& name) const;
+};
+
 // True when `host_name`, upper-cased, is a valid 8.3 name: 1 to 8 name
 // characters, optionally one dot and 1 to 3 extension characters, each
 // a letter, a digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~; and not
