@@ -22,7 +22,6 @@ uint16_t cell_offset(uint8_t row, uint8_t column, uint8_t columns) {
 
 }  // namespace
 
-uint8_t TextScreen::bda_byte(uint16_t offset) const { return memory_->read_byte(layout::bios_data_segment, offset); }
 
 // Video memory is plain RAM, never ROM: rows are moved and blanked in
 // place, a whole row at a time.
@@ -78,16 +77,6 @@ void TextScreen::lay(const ScreenDescription& screen) {
         for (size_t column = 0; column < screen.lines[row].size() && column < columns; ++column)
             cells_of_row(uint8_t(row + 1), columns)[column * 2] = uint8_t(screen.lines[row][column]);
     set_hardware_cursor(uint8_t(screen.cursor_row), uint8_t(screen.cursor_column));
-}
-
-ScreenSize TextScreen::size() const {
-    ScreenSize size;
-    const uint8_t columns = bda_byte(bda::columns);
-    size.columns = columns == 40 ? 40 : 80;
-    const uint8_t rows_minus_one = bda_byte(bda::rows_minus_one);
-    const int most_rows = int(layout::text_screen_bytes / (2 * size.columns));
-    size.rows = uint8_t(std::clamp(int(rows_minus_one) + 1, 1, std::min(255, most_rows)));
-    return size;
 }
 
 void TextScreen::put_cell(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pc/description/machine_description.hpp"
+#include "pc/layout.hpp"
 #include "pc/memory.hpp"
 
 namespace pc {
@@ -27,7 +28,16 @@ public:
     // The mode, size, cursor and cells of a screen at power-on.
     void lay(const ScreenDescription& screen);
 
-    ScreenSize size() const;
+    // Asked at every change of a cell: inline.
+    ScreenSize size() const {
+        ScreenSize size;
+        size.columns = bda_byte(layout::bda::columns) == 40 ? 40 : 80;
+        // As many rows as the text memory holds, 255 at most.
+        const int most_rows = size.columns == 40 ? most_rows_at_40 : most_rows_at_80;
+        const int rows = bda_byte(layout::bda::rows_minus_one) + 1;
+        size.rows = uint8_t(rows < most_rows ? rows : most_rows);
+        return size;
+    }
 
     // Rows and columns are 1-based.
     uint8_t cell_character(uint8_t row, uint8_t column) const;
@@ -58,7 +68,9 @@ public:
     bool take_written_elsewhere() { return memory_->take_text_screen_written(); }
 
 private:
-    uint8_t bda_byte(uint16_t offset) const;
+    static constexpr int most_rows_at_40 = int(layout::text_screen_bytes / 80) < 255 ? int(layout::text_screen_bytes / 80) : 255;
+    static constexpr int most_rows_at_80 = int(layout::text_screen_bytes / 160) < 255 ? int(layout::text_screen_bytes / 160) : 255;
+    uint8_t bda_byte(uint16_t offset) const { return memory_->read_byte(layout::bios_data_segment, offset); }
     uint8_t* cells_of_row(uint8_t row, uint8_t columns);
     void blank_row(uint8_t row, uint8_t columns, uint8_t attribute);
     void record_mode_in_bios_data(uint8_t columns, uint8_t rows);
