@@ -92,18 +92,32 @@ for page in $pages man5/q7-machine.5.gz; do
 done
 
 doc="$prefix/share/doc/q7-utilities"
-for document in README.md copyright; do
+for document in README.md.gz copyright; do
     [ -f "$doc/$document" ] || fail "share/doc/q7-utilities/$document missing"
 done
-# Every document the README links to is installed beside it.
-for document in $(grep -o '](docs/[^)]*\.md)' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+# Debian's rule for documents: every one over 4 kB is compressed, the
+# terms aside, which stay plain.
+for document in $(find "$doc" -type f -size +4k ! -name '*.gz' ! -name copyright); do
+    fail "${document#"$prefix"/} is over 4 kB and not compressed"
+done
+gzip -dc "$doc/README.md.gz" >"$work/README.md" 2>/dev/null || fail "share/doc/q7-utilities/README.md.gz does not unpack"
+# Every document the README links to is installed beside it, and every
+# link between the documents leads to one.
+for document in $(grep -o '](docs/[^)]*)' "$work/README.md" | sed 's/^](//; s/)$//' | sort -u); do
     [ -f "$doc/$document" ] || fail "share/doc/q7-utilities/$document, which the README links to, is missing"
 done
-# The installed README speaks of the installed programs, not of the
+for linking in "$doc"/docs/*.md.gz; do
+    for document in $(gzip -dc "$linking" | grep -o '](\(\.\./\)\{0,1\}[A-Za-z0-9_-]*\.md[^)]*)' | sed 's/^](//; s/)$//' | sort -u); do
+        [ -f "$doc/docs/$document" ] || fail "${linking#"$doc"/} links to $document, which is not installed"
+    done
+done
+# The installed documents speak of the installed programs, not of the
 # source tree's setup and build directory.
-if grep -n "setup\.sh\|build/bin" "$doc/README.md" >"$work/readme" 2>&1; then
-    fail "the installed README speaks of the source tree: $(cat "$work/readme")"
-fi
+for document in "$work/README.md" "$doc"/docs/*.md.gz; do
+    if gzip -dcf "$document" | grep -n "setup\.sh\|build/bin" >"$work/mentions" 2>&1; then
+        fail "${document##*/} speaks of the source tree: $(cat "$work/mentions")"
+    fi
+done
 
 [ "$failures" -eq 0 ] && echo "installed programs, manual pages and documents in $prefix: all checks passed"
 [ "$failures" -eq 0 ]
