@@ -42,4 +42,20 @@ for program in "$@"; do
         exit 1
     fi
 done
+# The terms name files of the source by its Files: patterns: each must
+# match a file there (the first line of a field, and its continuations).
+source=$(cd "$here/../.." && pwd)
+patterns=$(awk '/^Files:/ { sub(/^Files:/, ""); print; files = 1; next }
+                files && /^[ \t]/ { print; next }
+                { files = 0 }' "$unpacked/usr/share/doc/q7-utilities/copyright")
+[ -n "$patterns" ] || { echo "FAIL: the copyright file has no Files: paragraph"; exit 1; }
+set -f  # the patterns split at blanks, not expanded here
+for pattern in $patterns; do
+    set +f
+    matched=no
+    for path in "$source"/$pattern; do [ -e "$path" ] && matched=yes && break; done
+    [ "$matched" = yes ] || { echo "FAIL: copyright: Files: $pattern matches no file of the source"; exit 1; }
+    set -f
+done
+set +f
 "$here/check_installed.sh" "$unpacked/usr" "$@"
