@@ -30,9 +30,12 @@ cat > "$work/screen.json" <<JSON
 JSON
 Q7_MACHINE="$work/screen.json" sh "$ratio" "$build" hexpeek '&HB800:0'
 
-echo "== a saved 1 MiB memory image laid under the dump"
-head -c 1048576 /dev/urandom > "$work/memory.bin"
+# Laid over the free memory from 3000:0000 to 7FFF:000F: an image over
+# the vector table would take the program's DOS calls with it, to run its
+# bytes as guest code, and print nothing.
+echo "== a saved 320 KiB memory image laid under the dump"
+head -c 327680 /dev/urandom > "$work/memory.bin"
 cat > "$work/image.json" <<JSON
-{"memory": [{"at": "0000:0000", "file": "$work/memory.bin"}]}
+{"memory": [{"at": "3000:0000", "file": "$work/memory.bin"}]}
 JSON
-Q7_MACHINE="$work/image.json" sh "$ratio" "$build" hexpeek '&H1234:&H5678'
+Q7_MACHINE="$work/image.json" sh "$ratio" "$build" hexpeek '&H5234:&H5678'
