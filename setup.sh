@@ -67,7 +67,7 @@ if [ -n "$missing" ]; then
         as_root="sudo"
     else
         echo "setup: these Debian packages are missing:$missing" >&2
-        echo "setup: as root, run:  apt-get update && apt-get install$missing" >&2
+        echo "setup: as root, run: apt-get update && apt-get install$missing" >&2
         echo "setup: then run $(echo "$0" "$@") again (it needs no root once they are installed)" >&2
         exit 1
     fi
