@@ -60,13 +60,14 @@ Display::~Display() {
 
 void Display::put_character(uint8_t row, uint8_t column, uint8_t character, uint8_t attribute) {
     screen_.put_cell(row, column, character, attribute);
-    if (presenter_) presenter_->rows_written(row, row);
+    if (presenter_) presenter_->cells_written(row, column, column);
 }
 
 void Display::put_characters(uint8_t row, uint8_t column, std::string_view characters, uint8_t attribute) {
     if (characters.empty()) return;
     screen_.put_cells(row, column, characters, attribute);
-    if (presenter_) presenter_->rows_written(row, row);
+    if (presenter_)
+        presenter_->cells_written(row, column, uint8_t(std::min<size_t>(255, column + characters.size() - 1)));
 }
 
 void Display::scroll_up(uint8_t top, uint8_t bottom, uint8_t attribute) {

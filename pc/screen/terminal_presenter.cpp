@@ -40,13 +40,14 @@ private:
 
 TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen screen, int start_row)
     : terminal_(terminal), screen_(screen) {
+    for (int code = 0; code < 256; ++code) glyphs_[size_t(code)] = terminal.glyph(uint8_t(code));
     const terminal::TerminalSize size = terminal.size();
     rows_ = size.rows;
     columns_ = size.columns;
     shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     blank_row_.assign(size_t(columns_), Cell{});
     row_state_.assign(size_t(rows_), RowState::Unverified);
-    changed_.fill(true);
+    all_changed();
     terminal.draw_as_screen();
     for (int row = 0; row < std::min(start_row, rows_); ++row) row_state_[size_t(row)] = RowState::Foreign;
 }
@@ -83,9 +84,12 @@ void TerminalPresenter::use_attribute(uint8_t attribute) {
 }
 
 void TerminalPresenter::write_cell(int row, int column, Cell cell) {
-    move_to(row, column);
-    use_attribute(cell.attribute);
-    out_ += terminal_.glyph(cell.character);
+    // Most cells follow the one before, in its colours, as one byte.
+    if (row != known_row_ || column != known_column_) move_to(row, column);
+    if (cell.attribute != attribute_) use_attribute(cell.attribute);
+    const std::string_view glyph = glyphs_[cell.character];
+    if (glyph.size() == 1) out_.push_back(glyph[0]);
+    else out_ += glyph;
     shown_[size_t(row - 1)][size_t(column - 1)] = cell;
     // At the terminal's last column the cursor waits in a pending-wrap
     // state whose position terminals disagree on: forget it.
@@ -94,12 +98,44 @@ void TerminalPresenter::write_cell(int row, int column, Cell cell) {
 }
 
 void TerminalPresenter::mark_changed(int top, int bottom) {
-    for (int row = std::max(top, 1); row <= std::min<int>(bottom, most_screen_rows); ++row) changed_[size_t(row - 1)] = true;
+    top = std::max(top, 1);
+    bottom = std::min<int>(bottom, most_screen_rows);
+    if (top > bottom) return;
+    for (int row = top; row <= bottom; ++row) {
+        changed_[size_t(row - 1)] = true;
+        spans_[size_t(row - 1)] = whole_row;
+    }
+    may_have_changed(size_t(top - 1), size_t(bottom));
 }
 
-void TerminalPresenter::all_changed() { changed_.fill(true); }
+void TerminalPresenter::may_have_changed(size_t from, size_t to) {
+    if (changed_from_ == changed_to_) {
+        changed_from_ = from;
+        changed_to_ = to;
+    } else {
+        changed_from_ = std::min(changed_from_, from);
+        changed_to_ = std::max(changed_to_, to);
+    }
+}
 
-void TerminalPresenter::rows_written(uint8_t top, uint8_t bottom) { mark_changed(top, bottom); }
+void TerminalPresenter::all_changed() {
+    changed_.fill(true);
+    spans_.fill(whole_row);
+    may_have_changed(0, changed_.size());
+}
+
+void TerminalPresenter::cells_written(uint8_t row, uint8_t first_column, uint8_t last_column) {
+    first_column = std::max<uint8_t>(first_column, 1);
+    if (row < 1 || row > most_screen_rows || first_column > last_column) return;
+    Span& span = spans_[size_t(row - 1)];
+    if (changed_[size_t(row - 1)]) {
+        span = {std::min(span.first, first_column), std::max(span.last, last_column)};
+        return;
+    }
+    changed_[size_t(row - 1)] = true;
+    span = {first_column, last_column};
+    may_have_changed(size_t(row - 1), size_t(row));
+}
 
 void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom, int lines) {
     if (lines <= 0 || top < 1 || top > bottom) return;
@@ -107,7 +143,11 @@ void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom, int lines) {
     // What is to be looked at again moves with the rows; the rows coming
     // in at the bottom are new.
     const int moved = std::max(0, int(bottom) - int(top) + 1 - lines);
-    for (int row = top; row < top + moved; ++row) changed_[size_t(row - 1)] = changed_[size_t(row - 1 + lines)];
+    for (int row = top; row < top + moved; ++row) {
+        changed_[size_t(row - 1)] = changed_[size_t(row - 1 + lines)];
+        spans_[size_t(row - 1)] = spans_[size_t(row - 1 + lines)];
+    }
+    if (moved > 0) may_have_changed(size_t(top - 1), size_t(top - 1 + moved));
     mark_changed(top + moved, bottom);
 }
 
@@ -148,7 +188,12 @@ void TerminalPresenter::send_scrolls() {
             known_row_ = known_column_ = 0;  // setting the region homes the cursor
         }
         // The rows move up; those coming in at the bottom are blank.
-        std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
+        // One line, most often: each row's cells handed up by a swap.
+        if (lines == 1) {
+            for (int row = top; row < bottom; ++row) shown_[size_t(row - 1)].swap(shown_[size_t(row)]);
+        } else {
+            std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
+        }
         std::rotate(row_state_.begin() + (top - 1), row_state_.begin() + (top - 1 + lines), row_state_.begin() + bottom);
         for (int row = bottom - lines + 1; row <= bottom; ++row) {
             blank(shown_[size_t(row - 1)]);
@@ -238,12 +283,17 @@ void TerminalPresenter::present() {
         // Video memory is plain RAM laid out as the cells are: a row that
         // did not change is passed over with one compare, and four cells
         // that did not change with one more.
+        // Only the columns written since: the others are as shown.
+        const Span span = spans_[size_t(screen_row - 1)];
+        const int last = std::min<int>(span.last, columns);
         const uint8_t* cells = screen_.row_cells(screen_row);
         const Cell* shown = shown_[size_t(row - 1)].data();
-        if (std::memcmp(cells, shown, columns * sizeof(Cell)) == 0) continue;
-        for (int column = 1; column <= columns; ++column) {
+        if (span.first > last ||
+            std::memcmp(cells + (span.first - 1) * 2, shown + (span.first - 1), size_t(last - span.first + 1) * sizeof(Cell)) == 0)
+            continue;
+        for (int column = span.first; column <= last; ++column) {
             const uint8_t* at = cells + (column - 1) * 2;
-            if (column + 3 <= columns && std::memcmp(at, shown + (column - 1), 4 * sizeof(Cell)) == 0) {
+            if (column + 3 <= last && std::memcmp(at, shown + (column - 1), 4 * sizeof(Cell)) == 0) {
                 column += 3;
                 continue;
             }
@@ -253,7 +303,9 @@ void TerminalPresenter::present() {
     }
     if (any_cleared_) cleared_.fill(false);
     any_cleared_ = false;
-    changed_.fill(false);
+    // Only where a mark may stand: a fill of all 255 costs more than the rest.
+    std::fill(changed_.begin() + changed_from_, changed_.begin() + changed_to_, false);
+    changed_from_ = changed_to_ = 0;
     const int row = std::clamp(int(cursor_row) - (first_row_ - 1), 1, rows_);
     const int column = std::min<int>(cursor_column, columns_);
     const bool visible = screen_.hardware_cursor_visible();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/layout.hpp"
@@ -24,11 +25,13 @@ public:
 
     // The screen is about to move rows top+lines..bottom up by `lines`, or
     // has blanked rows top..bottom, or has written cells in rows
-    // top..bottom. Only rows so marked are looked at again, and rows
-    // anyone else wrote in video memory (pc/memory.hpp).
+    // top..bottom. Only rows so marked are looked at again (of a row
+    // written, the columns written), and rows anyone else wrote in video
+    // memory (pc/memory.hpp).
     void before_scroll(uint8_t top, uint8_t bottom, int lines);
     void rows_cleared(uint8_t top, uint8_t bottom);
-    void rows_written(uint8_t top, uint8_t bottom);
+    // Cells first_column..last_column of one row were written.
+    void cells_written(uint8_t row, uint8_t first_column, uint8_t last_column);
     // Sends what changed since the last call, and the cursor.
     void present();
     // The terminal changed size: everything is drawn again below what it
@@ -58,8 +61,11 @@ private:
     void mark_changed(int top, int bottom);
     void blank(std::vector<Cell>& row) const;
     void all_changed();
+    void may_have_changed(size_t from, size_t to);
 
     terminal::Terminal& terminal_;
+    // Each code's glyph on the terminal, which keeps them for the run.
+    std::array<std::string_view, 256> glyphs_;
     TextScreen screen_;
     int rows_, columns_;                   // the terminal's size
     int first_row_ = 1;                    // the screen row on the terminal's first row
@@ -70,6 +76,13 @@ private:
     // Per screen row, since the last present; a screen has 255 rows at most.
     std::array<bool, 255> cleared_{};
     std::array<bool, 255> changed_{};
+    size_t changed_from_ = 0, changed_to_ = 0;  // where changed_ may hold a mark
+    // Per screen row marked, the columns that may differ from what is shown.
+    struct Span {
+        uint8_t first, last;
+    };
+    static constexpr Span whole_row{1, 255};
+    std::array<Span, 255> spans_{};
     bool any_cleared_ = false;
     std::string out_;
     int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
