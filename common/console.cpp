@@ -52,7 +52,7 @@ void write_to_stream(std::string_view bytes) {
     const DataBlock& buffer = layer().stream_buffer;
     while (!bytes.empty()) {
         const uint16_t count = uint16_t(bytes.size() < buffer.size ? bytes.size() : buffer.size);
-        for (uint16_t i = 0; i < count; ++i) store_data_byte(buffer, i, static_cast<uint8_t>(bytes[i]));
+        store_data_bytes(buffer, bytes.substr(0, count));
         RegisterSetEx request;
         request.ax = 0x4000;
         request.bx = 1;

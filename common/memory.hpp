@@ -4,6 +4,7 @@
 // real-mode memory, so that what a service writes is what peek_byte reads.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The byte at segment * 16 + offset; both are taken as unsigned 16-bit
 // words, and offset arithmetic stays inside the segment.
@@ -25,3 +26,6 @@ uint8_t load_data_byte(const DataBlock& block, uint16_t index);
 
 // Stores `bytes` from index 0, then `fill` up to the end of the block.
 void store_data_bytes(const DataBlock& block, const std::string& bytes, uint8_t fill);
+// Stores `bytes` from index 0 and nothing after them (those past the end
+// of the block are left out).
+void store_data_bytes(const DataBlock& block, std::string_view bytes);

@@ -27,6 +27,26 @@ Memory::Memory(Memory&& other) noexcept
 
 // Both go in runs that stop at the 1 MiB wrap: ROM images are laid at
 // every start, so a byte-at-a-time loop would cost more than the rest of it.
+void Memory::write_bytes(uint32_t address, std::span<const uint8_t> bytes) {
+    address &= memory_size - 1;
+    if (bytes.empty()) return;
+    if (address + bytes.size() <= text_screen_start) {
+        std::memcpy(bytes_ + address, bytes.data(), bytes.size());
+        return;
+    }
+    for (const uint8_t byte : bytes) write(address++, byte);
+}
+
+void Memory::read_bytes(uint32_t address, std::span<uint8_t> bytes) const {
+    address &= memory_size - 1;
+    if (bytes.empty()) return;
+    if (address + bytes.size() <= text_screen_start) {
+        std::memcpy(bytes.data(), bytes_ + address, bytes.size());
+        return;
+    }
+    for (uint8_t& byte : bytes) byte = read(address++);
+}
+
 void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
     address &= memory_size - 1;
     fill_empty_socket_for(address, bytes.size());

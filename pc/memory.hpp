@@ -53,6 +53,11 @@ public:
         write_byte(segment, offset, uint8_t(value & 0xFF));
         write_byte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
     }
+    // Bytes from `address` on, exactly as write() and read() one by one
+    // (wrapping at 1 MiB); in one copy where they all lie below video
+    // memory, where no byte is ROM, an empty socket or the screen.
+    void write_bytes(uint32_t address, std::span<const uint8_t> bytes);
+    void read_bytes(uint32_t address, std::span<uint8_t> bytes) const;
     // Lays bytes from `address` on, wrapping at 1 MiB, whatever the area
     // (the machine's own laying and descriptions; ROM included).
     void load(uint32_t address, std::span<const uint8_t> bytes);

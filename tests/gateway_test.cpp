@@ -1,6 +1,10 @@
 // The interrupt gateway: what reaches a service and what comes back.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <string_view>
+
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
 #include "pc/layout.hpp"
@@ -95,3 +99,48 @@ TEST_F(Gateway, DataBlocksAreWhatServicesSee) {
     store_data_bytes(block, "AB", 0x20);     // a shorter text: the rest filled
     EXPECT_EQ(peek_byte(block.segment, block.offset + 3), ' ');
 }
+
+// A block is stored in runs; one that runs past FFFFh goes on at offset 0
+// of its own segment, and one that runs into video memory goes on there.
+struct WrapCase {
+    const char* name;
+    uint16_t segment, offset;
+};
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class DataBlockWrap : public MachineFixture, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(DataBlockWrap, StoresWrapAsSingleBytesDo) {
+    boot(R"({"console": {"output": "redirected"}})");
+    const WrapCase& c = GetParam();
+    const DataBlock block{c.segment, c.offset, 80};  // longer than one run of fill bytes
+    const std::string text(20, 'T');
+    const int16_t beyond = peek_byte(c.segment, uint16_t(c.offset + block.size));
+    store_data_bytes(block, text, '-');
+    for (uint16_t i = 0; i < block.size; ++i)
+        ASSERT_EQ(peek_byte(c.segment, uint16_t(c.offset + i)), i < text.size() ? 'T' : '-') << i;
+    // The byte at the next linear address of the last offset was never part of it.
+    EXPECT_EQ(peek_byte(c.segment, uint16_t(c.offset + block.size)), beyond);
+
+    store_data_bytes(block, std::string_view("0123456789"));
+    for (uint16_t i = 0; i < block.size; ++i)
+        ASSERT_EQ(peek_byte(c.segment, uint16_t(c.offset + i)), i < 10 ? '0' + i : i < 20 ? 'T' : '-') << i;
+
+    // DOS reads a written text the same way.
+    RegisterSetEx request, reply;
+    request.ax = 0x4000;
+    request.bx = 1;
+    request.cx = 30;
+    request.ds = int16_t(c.segment);
+    request.dx = int16_t(c.offset);
+    int16_t number = 0x21;
+    call_interrupt_ex(number, request, reply);
+    EXPECT_EQ(reply.ax, 30);
+    EXPECT_EQ(stream, "0123456789" + std::string(10, 'T') + std::string(10, '-'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DataBlockWrap,
+                         ::testing::Values(WrapCase{"inside_the_segment", 0x2000, 0xFFF0},
+                                           WrapCase{"into_the_text_screen", 0xB7F0, 0x00F0},
+                                           WrapCase{"no_wrap", 0x2000, 0x0100}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "pc/dos/dos_area.hpp"
@@ -28,9 +30,16 @@ bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
     return a.segment == b.segment && a.offset == b.offset;
 }
 
+// In runs that stop where the offsets wrap inside the segment.
 std::string bytes_at(Memory& memory, uint16_t segment, uint16_t offset, uint16_t count) {
     std::string bytes(count, '\0');
-    for (uint16_t i = 0; i < count; ++i) bytes[i] = char(memory.read_byte(segment, uint16_t(offset + i)));
+    for (size_t done = 0; done < count;) {
+        const size_t run = std::min<size_t>(count - done, 0x10000u - offset);
+        memory.read_bytes(linear_address(segment, offset),
+                          std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()) + done, run));
+        done += run;
+        offset = uint16_t(offset + run);
+    }
     return bytes;
 }
 
