@@ -130,6 +130,17 @@ TEST_F(DosFiles, SearchFindsFilesInHostOrderNeverDirectories) {
     EXPECT_EQ(found().size, 0u);
 }
 
+// Host byte order, bytes taken as unsigned: a name before every longer one
+// it begins, a difference past the eighth byte counted, a byte above 7Fh
+// after every ASCII one.
+TEST_F(DosFiles, SearchOrderIsTheHostNamesByteOrder) {
+    for (const char* name : {"\xC3\xA9", "zz", "ABCDEFGHA", "ABCDEFGH.B", "ABCDEFGH", "ABCDEFGH.A", "ABCDEFG"})
+        make_file(at(name));
+    boot_on_drive();
+    EXPECT_EQ(list("*.*").names,
+              (Names{"ABCDEFG", "ABCDEFGH", "ABCDEFGH.A", "ABCDEFGH.B", "ABCDEF~1", "ZZ", "_~1"}));
+}
+
 TEST_F(DosFiles, PatternsAsDosMatchesThem) {
     for (const char* name : {"readme", "readme.txt", "notes.txt", "abc", "abcd", "x.c"}) make_file(at(name));
     boot_on_drive();

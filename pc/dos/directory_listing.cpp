@@ -100,16 +100,30 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     }
     closedir(directory);
     // In byte order of the names (which a directory holds once each): the
-    // entries are sorted as numbers, the names moved once into place.
-    std::vector<uint32_t> order(found.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a].name < found[b].name; });
+    // entries are sorted by their first eight bytes as one number, the
+    // rest of the name only where those are the same, and each name is
+    // then moved once into place.
+    struct Place {
+        uint64_t first_bytes;
+        uint32_t index;
+    };
+    std::vector<Place> order(found.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        uint64_t first_bytes = 0;
+        const std::string& name = found[i].name;
+        for (size_t b = 0; b < 8; ++b) first_bytes = first_bytes << 8 | (b < name.size() ? uint8_t(name[b]) : 0);
+        order[i] = {first_bytes, i};
+    }
+    std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
+        if (a.first_bytes != b.first_bytes) return a.first_bytes < b.first_bytes;
+        return found[a.index].name < found[b.index].name;
+    });
 
     std::vector<std::string> names;
     std::vector<bool> directories;
     names.reserve(found.size());
     directories.reserve(found.size());
-    for (const uint32_t i : order) {
+    for (const auto& [first_bytes, i] : order) {
         names.push_back(std::move(found[i].name));
         directories.push_back(found[i].is_directory);
     }
