@@ -24,8 +24,8 @@ bool same_directory(const DirectoryListing& listing, const struct stat& info) {
            listing.modified_ns == nanoseconds(info.st_mtim) && listing.changed_ns == nanoseconds(info.st_ctim);
 }
 
-std::string cache_key(char letter, const std::vector<std::string>& components) {
-    return std::string(1, letter) + '\0' + relative_path(components);
+bool lists(const DirectoryListing& listing, char letter, const std::vector<std::string>& components) {
+    return listing.drive == letter && listing.components == components;
 }
 
 enum class Kind { File, Directory, Unseen };
@@ -172,8 +172,8 @@ std::shared_ptr<const DirectoryListing> ListingCache::list(const Drive& drive, c
     UniqueFd handle(open_in_drive(drive, relative_path(components), O_RDONLY | O_DIRECTORY));
     struct stat info;
     if (!handle || fstat(handle.get(), &info) != 0) return nullptr;
-    const std::string key = cache_key(letter, components);
-    const auto at = std::find_if(kept_.begin(), kept_.end(), [&](const KeptListing& k) { return k.key == key; });
+    const auto at = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const KeptListing& k) { return lists(*k.listing, letter, components); });
     if (at != kept_.end()) {
         if (!fresh && same_directory(*at->listing, info)) return at->listing;
         kept_.erase(at);
@@ -181,15 +181,17 @@ std::shared_ptr<const DirectoryListing> ListingCache::list(const Drive& drive, c
     std::shared_ptr<const DirectoryListing> listing = read_listing(drive, letter, components, std::move(handle), info);
     if (!listing) return nullptr;
     latest_[{letter, listing->device, listing->inode}] = listing;
-    kept_.push_back({key, listing});
+    kept_.push_back({listing});
     if (kept_.size() > listings_kept) kept_.pop_front();
     return listing;
 }
 
 std::shared_ptr<const DirectoryListing> ListingCache::kept(char letter,
                                                            const std::vector<std::string>& components) const {
-    const std::string key = cache_key(letter, components);
-    const auto at = std::find_if(kept_.begin(), kept_.end(), [&](const KeptListing& k) { return k.key == key; });
+    // Asked at every change of a file: the drive and the host names
+    // compared as they are, no key made.
+    const auto at = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const KeptListing& k) { return lists(*k.listing, letter, components); });
     return at == kept_.end() ? nullptr : at->listing;
 }
 

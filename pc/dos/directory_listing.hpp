@@ -79,8 +79,7 @@ public:
 
 private:
     struct KeptListing {
-        std::string key;
-        std::shared_ptr<const DirectoryListing> listing;
+        std::shared_ptr<const DirectoryListing> listing;  // its drive and components say which it is
     };
     std::shared_ptr<const DirectoryListing> read_listing(const Drive& drive, char letter,
                                                          const std::vector<std::string>& components,
