@@ -1,6 +1,7 @@
 #include "pc/dos/dos_names.hpp"
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -153,7 +154,12 @@ std::optional<ShortName> short_name_from_text(std::string_view text) {
 }
 
 size_t ShortNameHash::operator()(const ShortName& name) const {
-    return std::hash<std::string_view>()(std::string_view(name.data(), name.size()));
+    // The 11 bytes as two words, mixed.
+    uint64_t low = 0, high = 0;
+    std::memcpy(&low, name.data(), 8);
+    std::memcpy(&high, name.data() + 8, 3);
+    const uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return size_t(mixed ^ (mixed >> 31));
 }
 
 std::string display_name(const ShortName& name) {
