@@ -1,6 +1,6 @@
 #include "pc/dos/dosattrib_value.hpp"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 namespace pc::dos {
@@ -96,9 +96,10 @@ std::optional<DosattribValue> parse_dosattrib(std::span<const uint8_t> value) {
 }
 
 std::vector<uint8_t> dosattrib_text(uint32_t attributes) {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "0x%x", attributes);
-    return std::vector<uint8_t>(text, text + length);
+    // Lower-case hex behind "0x", as Wine writes it.
+    char text[16] = {'0', 'x'};
+    char* const end = std::to_chars(text + 2, text + sizeof text, attributes, 16).ptr;
+    return std::vector<uint8_t>(text, end);
 }
 
 std::vector<uint8_t> dosattrib_with_attributes(std::span<const uint8_t> old_value,
