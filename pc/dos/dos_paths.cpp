@@ -62,10 +62,14 @@ bool walk_directories(const Drive& drive, char letter, ListingCache& listings, s
     return true;
 }
 
-std::vector<std::string> host_current_directory() {
+// The shell's directory as host names below the root; none when it has
+// no name to give (deleted, longer than PATH_MAX, outside this root):
+// then no path relative to it leads anywhere, and above all not to the
+// root.
+std::optional<std::vector<std::string>> host_current_directory() {
     std::vector<std::string> components;
     char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer)) return components;
+    if (!getcwd(buffer, sizeof buffer) || buffer[0] != '/') return std::nullopt;
     for (const std::string_view part : split_components(buffer))
         if (!part.empty()) components.emplace_back(part);
     return components;

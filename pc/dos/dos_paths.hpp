@@ -23,7 +23,8 @@ struct DriveSetup {
     std::map<char, Drive> drives;
     char current_drive = 'C';
     // The current directory: host names below the current drive's root;
-    // empty optional when it does not exist.
+    // empty optional when it does not exist or cannot be named (every
+    // path relative to it is then not found).
     std::optional<std::vector<std::string>> current_directory;
 };
 

@@ -1,0 +1,223 @@
+// The built-in C: is the host's root and its current directory the
+// shell's. When the shell's directory has no name to give (it was
+// deleted, or lies deeper than PATH_MAX), a path relative to it is not
+// found: `atrset *.* /R+` there says "Path Not Found" and changes nothing,
+// least of all the files of the root. The run sees a root of the test's
+// own: in a mount namespace of its own (a user namespace too, for a
+// normal user), chrooted into a directory holding a file of its own, the
+// host's /usr and what the program needs from /proc and /dev.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/dos_files.hpp"
+#include "support/run_program.hpp"
+
+using namespace q7test;
+
+namespace {
+
+// Ids no account on a test machine is expected to hold.
+constexpr uid_t test_user = 54351;
+constexpr gid_t test_group = 54351;
+
+// A child that could not make its root says why and ends with this code.
+constexpr int setup_failed = 121;
+
+enum class Lost { Deleted, DeeperThanPathMax };
+enum class Runner { Superuser, NormalUser };
+
+struct LostDirectoryCase {
+    const char* name;
+    Lost lost;
+    Runner runner;
+    const char* spec;
+    bool path_not_found;  // else the root's file is listed and changed
+};
+
+void PrintTo(const LostDirectoryCase& c, std::ostream* out) { *out << c.name; }
+
+// 45 names of 100 characters: 4,545 bytes below /work, past PATH_MAX.
+constexpr int deep_levels = 45;
+const std::string deep_name(100, 'd');
+
+[[noreturn]] void give_up(int report, const std::string& what) {
+    const std::string why = "setup: " + what + ": " + std::strerror(errno) + "\n";
+    [[maybe_unused]] const ssize_t written = write(report, why.data(), why.size());
+    _exit(setup_failed);
+}
+
+void write_text(const std::string& path, const std::string& text, int report) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) give_up(report, "write " + path);
+    close(fd);
+}
+
+// In the child: a mount namespace whose root is `root`, with the host's
+// system directories bound in as they are.
+void enter_own_root(const std::string& root, int report) {
+    if (geteuid() == 0) {
+        if (unshare(CLONE_NEWNS) != 0) give_up(report, "unshare a mount namespace");
+    } else {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) give_up(report, "unshare a user namespace");
+        write_text("/proc/self/setgroups", "deny", report);
+        write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1", report);
+        write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1", report);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) give_up(report, "make / private");
+    for (const char* name : {"usr", "bin", "sbin", "lib", "lib32", "lib64", "libx32", "proc", "dev"}) {
+        const std::string host = std::string("/") + name, inside = root + host;
+        struct stat info;
+        if (lstat(host.c_str(), &info) != 0) continue;
+        if (S_ISLNK(info.st_mode)) {
+            char target[256];
+            const ssize_t length = readlink(host.c_str(), target, sizeof target - 1);
+            if (length < 0 || symlink(std::string(target, size_t(length)).c_str(), inside.c_str()) != 0)
+                give_up(report, "link " + inside);
+        } else if (mkdir(inside.c_str(), 0755) != 0 ||
+                   mount(host.c_str(), inside.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            give_up(report, "bind " + host);
+        }
+    }
+    if (chroot(root.c_str()) != 0 || chdir("/") != 0) give_up(report, "chroot");
+}
+
+class FaultUnnamedWorkingDirectory : public testing::TestWithParam<LostDirectoryCase> {
+protected:
+    void SetUp() override {
+        umask(022);
+        root = make_temp_directory();
+        ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+        make_file(root + "/victim.txt", 5, 0644);
+        make_directory(root + "/q7");
+        std::filesystem::copy_file(std::string(Q7_BIN_DIR) + "/atrset", root + "/q7/atrset");
+        ASSERT_EQ(chmod((root + "/q7/atrset").c_str(), 0755), 0);
+        make_directory(root + "/work");
+        make_directory(root + "/work/gone");
+        make_deep_directories();
+    }
+
+    void TearDown() override { remove_deep_directories(); }
+
+    // /work/dddd.../dddd..., made and removed one name at a time: no path
+    // to its bottom fits in PATH_MAX.
+    void make_deep_directories() {
+        int at = open((root + "/work").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < deep_levels && at >= 0; ++level) {
+            const int made = mkdirat(at, deep_name.c_str(), 0755);
+            const int next = made == 0 ? openat(at, deep_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+            close(at);
+            at = next;
+        }
+        ASSERT_GE(at, 0) << "cannot make the deep directories";
+        close(at);
+    }
+
+    void remove_deep_directories() {
+        std::vector<int> chain{open((root + "/work").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+        while (chain.back() >= 0 && int(chain.size()) <= deep_levels)
+            chain.push_back(openat(chain.back(), deep_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (size_t i = chain.size(); i-- > 0;) {
+            if (chain[i] < 0) continue;
+            if (i + 1 < chain.size()) unlinkat(chain[i], deep_name.c_str(), AT_REMOVEDIR);
+            close(chain[i]);
+        }
+    }
+
+    // ATRSET with `arguments` on the built-in PC, in its own root, from a
+    // current directory that has no name; under the test's own user
+    // when the superuser runs the suite and the case wants a normal user.
+    ProgramRun run_lost(const LostDirectoryCase& c, const std::vector<std::string>& arguments) {
+        const bool become_user = c.runner == Runner::NormalUser && geteuid() == 0;
+        if (become_user) {
+            EXPECT_EQ(chown((root + "/victim.txt").c_str(), test_user, test_group), 0);
+            EXPECT_EQ(chown((root + "/work").c_str(), test_user, test_group), 0);
+            EXPECT_EQ(chown((root + "/work/gone").c_str(), test_user, test_group), 0);
+        }
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(out[1], 1);
+            dup2(null, 2);
+            enter_own_root(root, 1);
+            if (become_user && (setgroups(0, nullptr) != 0 || setgid(test_group) != 0 || setuid(test_user) != 0))
+                give_up(1, "become the test's user");
+            if (c.lost == Lost::Deleted) {
+                if (chdir("/work/gone") != 0 || rmdir("/work/gone") != 0) give_up(1, "delete the directory");
+            } else {
+                if (chdir("/work") != 0) give_up(1, "enter /work");
+                for (int level = 0; level < deep_levels; ++level)
+                    if (chdir(deep_name.c_str()) != 0) give_up(1, "go down");
+            }
+            unsetenv("Q7_MACHINE");
+            std::vector<char*> argv{const_cast<char*>("atrset")};
+            for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv("/q7/atrset", argv.data());
+            give_up(1, "start /q7/atrset");
+        }
+        close(out[1]);
+        ProgramRun run;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(got));
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.exit_code = exit_code_of(status);
+        return run;
+    }
+
+    std::string root;
+};
+
+}  // namespace
+
+TEST_P(FaultUnnamedWorkingDirectory, RelativePathsAreNotFoundNeverTheRoot) {
+    const LostDirectoryCase& c = GetParam();
+    if (c.runner == Runner::Superuser && geteuid() != 0) GTEST_SKIP() << "runs the program as the superuser";
+    const ProgramRun run = run_lost(c, {c.spec, "/R+"});
+    if (run.exit_code == setup_failed) GTEST_SKIP() << "no root of the test's own here: " << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    if (c.path_not_found) {
+        EXPECT_NE(run.output.find("\r\nPath Not Found\r\nNo Files match:  \r\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("VICTIM.TXT"), std::string::npos) << run.output;
+        EXPECT_EQ(file_mode(root + "/victim.txt"), 0644u) << "the root's file was changed";
+        EXPECT_FALSE(dosattrib_of(root + "/victim.txt").has_value()) << "the root's file was changed";
+    } else {
+        EXPECT_NE(run.output.find("VICTIM.TXT"), std::string::npos) << run.output;
+        EXPECT_EQ(file_mode(root + "/victim.txt"), 0444u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultUnnamedWorkingDirectory,
+    testing::Values(
+        LostDirectoryCase{"deleted_by_the_superuser", Lost::Deleted, Runner::Superuser, "*.*", true},
+        LostDirectoryCase{"deleted_by_a_normal_user", Lost::Deleted, Runner::NormalUser, "*.*", true},
+        LostDirectoryCase{"deleted_drive_letter_alone", Lost::Deleted, Runner::NormalUser, "C:*.*", true},
+        LostDirectoryCase{"deeper_than_path_max_superuser", Lost::DeeperThanPathMax, Runner::Superuser, "*.*", true},
+        LostDirectoryCase{"deeper_than_path_max_normal_user", Lost::DeeperThanPathMax, Runner::NormalUser, "*.*",
+                          true},
+        // A path from the drive's root still leads where it names.
+        LostDirectoryCase{"deleted_root_named", Lost::Deleted, Runner::NormalUser, "C:\\*.*", false},
+        LostDirectoryCase{"deeper_than_path_max_root_named", Lost::DeeperThanPathMax, Runner::Superuser, "\\*.*",
+                          false}),
+    [](const testing::TestParamInfo<LostDirectoryCase>& info) { return std::string(info.param.name); });
