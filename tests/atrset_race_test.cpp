@@ -177,6 +177,12 @@ TEST(AtrsetRace, TwoRunsAtOnceLoseNoBitWithTheModeChangingUnderThem) {
     RecordProperty("toggled_mode_lost_bits", lost);
 }
 
+// A run killed anywhere, then the same command: every file ends as asked.
+// Where a kill leaves read-only in a file's record alone (between the
+// record and the mode of /R+, or inside the owner write a normal user's
+// /H+ lends), the same command asks for nothing new there and leaves the
+// mode as it is, so the test counts those files (one per kill at most)
+// and completes them as documented: /R- and then /R+.
 TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
     const struct {
         const char* name;
@@ -185,19 +191,15 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
         const char* start_value;  // empty: none
         long word;
         mode_t mode;
-        // A normal user's run lends owner write to write the record. A
-        // kill in that gap leaves the file writable, and a rerun that
-        // names no R leaves the mode as it finds it, as for any record
-        // that alone says read-only: the record must still be whole, and
-        // /R+ brings the mode back in line (the documented limit).
-        bool lends;
+        bool record_alone_may_say_read_only;  // for every runner
+        bool lends;                           // for a normal user: owner write lent for the record
     } cases[] = {
-        {"read_only_set", "/R+", 0644, "", 0x21, 0444, false},
-        {"read_only_cleared", "/R-", 0444, "0x21", 0x20, 0644, false},
-        {"hidden_set_on_read_only", "/H+", 0444, "0x21", 0x23, 0444, true},
+        {"read_only_set", "/R+", 0644, "", 0x21, 0444, true, false},
+        {"read_only_cleared", "/R-", 0444, "0x21", 0x20, 0644, false, false},
+        {"hidden_set_on_read_only", "/H+", 0444, "0x21", 0x23, 0444, false, true},
         // Without a record, a kill in the gap leaves nothing that still
         // says read-only: a normal user's run is not tried.
-        {"hidden_set_on_read_only_mode_alone", "/H+", 0444, "", 0x23, 0444, true},
+        {"hidden_set_on_read_only_mode_alone", "/H+", 0444, "", 0x23, 0444, false, true},
     };
     const int files = 1000, kills = 12 * soak_factor();
     std::mt19937 random(12345);
@@ -217,7 +219,7 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
         ASSERT_EQ(wait_for(start_atrset({"*.*", c.change}, drive_description(timed))), 0);
         const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now() - start).count();
-        const bool lent_gap = c.lends && geteuid() != 0;
+        const bool record_alone = c.record_alone_may_say_read_only || (c.lends && geteuid() != 0);
         int cut_short = 0, half = 0, left_writable = 0;
         for (int k = 0; k < kills; ++k) {
             const std::string root = fresh_directory();
@@ -228,8 +230,9 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
             kill(run, SIGKILL);
             if (wait_for(run) == 128 + SIGKILL) ++cut_short;
             EXPECT_EQ(wait_for(start_atrset({"*.*", c.change}, description)), 0) << c.name;
-            if (lent_gap) {
+            if (record_alone) {
                 for (int i = 0; i < files; ++i) left_writable += file_mode(root + "/" + numbered("f", i)) != c.mode;
+                EXPECT_EQ(wait_for(start_atrset({"*.*", "/R-"}, description)), 0) << c.name;
                 EXPECT_EQ(wait_for(start_atrset({"*.*", "/R+"}, description)), 0) << c.name;
             }
             for (int i = 0; i < files; ++i) {
@@ -237,10 +240,10 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
                 if (stored_word(path) != c.word || file_mode(path) != c.mode) ++half;
             }
         }
-        EXPECT_EQ(half, 0) << c.name << ": half-done files after the reruns" << (lent_gap ? " and /R+" : "") << ", "
+        EXPECT_EQ(half, 0) << c.name << ": half-done files after the reruns" << (record_alone ? " and /R-, /R+" : "") << ", "
                            << cut_short << " of " << kills << " runs killed before their end";
-        // Only the one file a kill can catch inside the loan, per kill.
-        EXPECT_LE(left_writable, cut_short) << c.name << ": files left writable by a cut-short loan";
+        // Only the one file a kill can catch between its writes, per kill.
+        EXPECT_LE(left_writable, cut_short) << c.name << ": files left writable with read-only in the record";
         RecordProperty(std::string(c.name) + "_killed", cut_short);
         RecordProperty(std::string(c.name) + "_half_after_rerun", half);
         RecordProperty(std::string(c.name) + "_left_writable", left_writable);

@@ -449,7 +449,9 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     ASSERT_TRUE(set_attributes("PACKED", 0x23).ok());
     EXPECT_EQ(dosattrib_of(at("packed")), "0xa23");  // and are written back in small letters
     ASSERT_TRUE(set_attributes("EXTRA", 0x20).ok());
-    EXPECT_EQ(dosattrib_of(at("extra")), "0x20");    // 40h is not one DOS may set
+    EXPECT_EQ(dosattrib_of(at("extra")), "0x60");    // none of the four changed: nothing written
+    ASSERT_TRUE(set_attributes("EXTRA", 0x22).ok());
+    EXPECT_EQ(dosattrib_of(at("extra")), "0x22");    // 40h is not one DOS may set
     ASSERT_TRUE(set_attributes("XRO", 0x23).ok());
     EXPECT_EQ(file_mode(at("xro")), 0644u);          // read-only unchanged: the mode too
     EXPECT_EQ(dosattrib_of(at("xro")), "0x23");
@@ -457,7 +459,10 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     EXPECT_EQ(file_mode(at("xro")), 0644u);
     EXPECT_EQ(dosattrib_of(at("xro")), "0x20");
     set_dosattrib(at("xro"), "0x21");                 // as a run cut short leaves it
-    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());    // the same change completes it
+    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());    // asks for nothing new: nothing changes
+    EXPECT_EQ(file_mode(at("xro")), 0644u);
+    ASSERT_TRUE(set_attributes("XRO", 0x20).ok());    // read-only cleared and set again
+    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());
     EXPECT_EQ(file_mode(at("xro")), 0444u);
     ASSERT_TRUE(set_attributes("DIR", 0x03).ok());
     EXPECT_EQ(dosattrib_of(at("dir")), "0x13");
@@ -466,8 +471,9 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
 
 // A change touches only the attributes it changes: read-only, which lives
 // in the mode and the record alike, follows the call only when the call
-// changes it (or changes nothing at all: a change run again completes).
-// Each case is searched first and then set, as a program does.
+// changes it, and a call that changes nothing (the byte the search showed,
+// as a program sets every file it lists) leaves mode and record as they
+// are. Each case is searched first and then set, as a program does.
 TEST_F(DosFiles, ReadOnlyFollowsOnlyACallThatChangesIt) {
     const struct {
         const char* name;
@@ -481,7 +487,7 @@ TEST_F(DosFiles, ReadOnlyFollowsOnlyACallThatChangesIt) {
         {"mode_only_read_only_archive_cleared", 0444, "", 0x01, 0444, "0x1"},
         {"mode_only_read_only_with_record_archive_cleared", 0444, "0x20", 0x01, 0444, "0x0"},
         {"mode_only_read_only_with_record_hidden", 0444, "0x20", 0x23, 0444, "0x22"},
-        {"record_only_read_only_set_again", 0644, "0x21", 0x21, 0444, "0x21"},
+        {"record_only_read_only_set_again", 0644, "0x21", 0x21, 0644, "0x21"},  // /R+ or /A+ over Samba's
         {"record_only_read_only_cleared", 0644, "0x21", 0x20, 0644, "0x20"},
         {"mode_only_read_only_cleared", 0444, "0x20", 0x20, 0644, "0x20"},
         {"read_only_set", 0644, "0x20", 0x21, 0444, "0x21"},

@@ -238,8 +238,10 @@ TEST_F(SambaInterop, ValueNeitherReadsIsLeftAlone) {
 }
 
 // Samba's default "map readonly = no" keeps a client's read-only flag in
-// its record alone. A change of another attribute leaves it so: the mode
-// keeps its write bits, and Samba clients can still change the file.
+// its record alone. A change of another attribute leaves it so, and so
+// does one that asks for what the file has already (/A+ on an archive
+// file): the mode keeps its write bits, and Samba clients can still
+// change the file.
 TEST_F(SambaInterop, ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherChange) {
     const auto put = samba.client("put " + local_file() + " kept.txt;setmode kept.txt +ra");
     ASSERT_EQ(put.exit_code, 0) << put.output;
@@ -248,6 +250,11 @@ TEST_F(SambaInterop, ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherChange) {
 
     const ProgramRun change = atrset({"kept.txt", "/H+"});
     EXPECT_EQ(listed_files(change.output)["KEPT.TXT"].next, "RHA") << change.output;
+    EXPECT_EQ(file_mode(at("kept.txt")), mode_before);
+    EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), read_only | hidden | archive);
+
+    const ProgramRun already = atrset({"*.*", "/A+"});
+    EXPECT_EQ(listed_files(already.output)["KEPT.TXT"].next, "RHA") << already.output;
     EXPECT_EQ(file_mode(at("kept.txt")), mode_before);
     EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), read_only | hidden | archive);
 

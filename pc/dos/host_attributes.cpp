@@ -329,11 +329,14 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 }
 
 DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed, mode_t creation_mask) {
+    // A request that changes no bit (a program sets every file it lists,
+    // also to the byte it was shown) leaves the file exactly as it is.
+    changed &= attribute::changeable;
+    if (changed == 0) return DosResult::success();
     if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);
     const HostFile& file = held.state;
     wanted = (wanted & attribute::changeable) | (file.is_directory ? attribute::directory : 0);
-    changed &= attribute::changeable;
-    const bool read_only_follows = (changed & attribute::read_only) || changed == 0;
+    const bool read_only_follows = changed & attribute::read_only;
     const bool read_only = wanted & attribute::read_only;
 
     // Where read-only follows the call, the mode says read-only exactly

@@ -111,13 +111,14 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 
 // Gives the held file the DOS attributes `wanted` (read-only, hidden,
 // system, archive; the directory bit follows the file), where `changed`
-// are the bits the caller changes. Read-only lives in the mode and the
-// record alike; both follow `wanted` when the call changes read-only or
-// changes nothing at all (the same change run again completes one cut
-// short), and both are left as they are by any other call. Nothing is
-// written when the mode and the record already say what is wanted.
-// The writes come in an order after which a run cut short anywhere leaves
-// the file showing read-only until the same change completes it; a change
+// are the bits the caller changes. A call that changes no bit changes
+// nothing. Read-only lives in the mode and the record alike; both follow
+// `wanted` when the call changes read-only, and both are left as they are
+// by any other call. Nothing is written when the mode and the record
+// already say what is wanted. The writes come in an order after which a
+// run cut short anywhere leaves the file as it was, as asked, or showing
+// read-only (clearing read-only and setting it again then completes it,
+// as does the same change where it cleared read-only); a change
 // that fails is undone and answers access denied, one whose undo fails as
 // well answers write fault (the file is then as the next search shows
 // it). A change that would cost the mode a bit (the kernel drops setgid
