@@ -1,9 +1,11 @@
 #include "pc/dos/host_attributes.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -195,6 +197,14 @@ mode_t restored_write_bits(mode_t mode, mode_t creation_mask) {
     return bits ? bits : S_IWUSR;
 }
 
+// Whether the process holds `capability` in its effective set now.
+bool effective_capability(int capability) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    return data[capability / 32].effective & (1u << (capability % 32));
+}
+
 }  // namespace
 
 std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing& directory,
@@ -240,6 +250,7 @@ bool Caller::in_group(gid_t group) const { return std::find(groups.begin(), grou
 Caller this_process_caller() {
     Caller caller;
     caller.user = geteuid();
+    caller.sets_any_setgid = effective_capability(CAP_FSETID);
     caller.groups.push_back(getegid());
     const int count = getgroups(0, nullptr);
     if (count > 0) {
@@ -310,7 +321,7 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     fill_from_statx(file.state, info, host_name);
     // Given away meanwhile: no longer the caller's to change.
     if (!file.by_superuser && file.state.owner != caller.user) file.may_change = false;
-    file.keeps_setgid = file.by_superuser || caller.in_group(file.state.group);
+    file.keeps_setgid = caller.sets_any_setgid || caller.in_group(file.state.group);
     if (shown && readable && shown->settled && shown->changed_ns == file.state.changed_ns) {
         // Unchanged since the search read it: its attributes are the ones
         // read then.

@@ -80,6 +80,9 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
 struct Caller {
     uid_t user = 0;
     std::vector<gid_t> groups;  // the effective group and the supplementary ones
+    // May set a mode with the setgid bit on a file of any group
+    // (CAP_FSETID, which the superuser may have dropped).
+    bool sets_any_setgid = false;
     bool in_group(gid_t group) const;
 };
 Caller this_process_caller();
@@ -122,7 +125,8 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 // that fails is undone and answers access denied, one whose undo fails as
 // well answers write fault (the file is then as the next search shows
 // it). A change that would cost the mode a bit (the kernel drops setgid
-// when a user outside the file's group sets its mode) is refused before
+// when a user outside the file's group and without CAP_FSETID sets its
+// mode, the superuser included) is refused before
 // anything is written. `creation_mask` limits the write bits that
 // clearing read-only gives back.
 DosResult change_host_attributes(HeldFile& file, uint8_t wanted, uint8_t changed, mode_t creation_mask);
