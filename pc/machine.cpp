@@ -72,12 +72,15 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
 }
 
 Machine::~Machine() {
-    // The terminal is given back first, however the run ended.
+    // DOS's searches end first, then the terminal is given back, however
+    // the run ended.
+    if (file_services_) file_services_->end_searches();
     display_.reset();
     signal(SIGINT, SIG_DFL);
 }
 
 void Machine::end_program(int exit_code, const std::string& report) {
+    if (file_services_) file_services_->end_searches();
     display_.reset();
     if (!report.empty()) std::fputs(report.c_str(), stderr);
     if (ending_ == RunEnding::Unwind) throw ProgramEnd{exit_code};

@@ -105,3 +105,56 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EntryXattrRefused,
                          testing::Values(Refusal{"older_kernel_without_the_call", ENOSYS},
                                          Refusal{"sandbox_refusing_unknown_calls", EPERM}),
                          [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// How a run ends while a search is still inside a directory of drive C:.
+// (The process's own end takes the same way as the program's; here it
+// would take the test's temporary directories with it.)
+struct SearchLeftOpen {
+    const char* name;
+    pc::RunEnding ending;
+    bool program_ends;  // the program ends itself; else the machine is torn down
+};
+
+void PrintTo(const SearchLeftOpen& c, std::ostream* out) { *out << c.name; }
+
+class SnapshotBesideTheStart : public DosDrive, public testing::WithParamInterface<SearchLeftOpen> {};
+
+}  // namespace
+
+// A snapshot named relative to where the user started lands there, even
+// where a search left unfinished stands in a drive's directory.
+TEST_P(SnapshotBesideTheStart, WhileASearchStandsInADrive) {
+    const SearchLeftOpen& c = GetParam();
+    make_file(at("one.txt"));
+    make_file(at("two.txt"));
+    const std::string start = make_temp_directory();
+    EXPECT_EXIT(
+        {
+            if (!refuse_getxattrat(ENOSYS)) {
+                std::fprintf(stderr, "no seccomp filter here");
+                std::_Exit(2);
+            }
+            if (chdir(start.c_str()) != 0) std::_Exit(3);
+            boot_on_drive({{"screen", {{"snapshot", "screen.json"}}}}, {.ending = c.ending});
+            if (call_dos(0x4E00, 0x27, "*.*") != 0) std::_Exit(4);
+            if (!c.program_ends) {
+                TearDown();
+                std::_Exit(0);
+            }
+            try {
+                machine().end_program(0, {});
+            } catch (const pc::ProgramEnd&) {
+                std::_Exit(0);
+            }
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(access((start + "/screen.json").c_str(), F_OK), 0) << "no snapshot where the run started";
+    EXPECT_NE(access(at("screen.json").c_str(), F_OK), 0) << "the snapshot went into the drive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SnapshotBesideTheStart,
+                         testing::Values(SearchLeftOpen{"program_ends", pc::RunEnding::Unwind, true},
+                                         SearchLeftOpen{"machine_torn_down", pc::RunEnding::Unwind, false}),
+                         [](const testing::TestParamInfo<SearchLeftOpen>& info) { return std::string(info.param.name); });

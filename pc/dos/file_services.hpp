@@ -34,6 +34,10 @@ public:
     DosResult find_next_file(CpuRegisters& registers);          // AH = 4Fh
     DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
 
+    // The run is over: a search left unfinished gives the working
+    // directory back, as it was at power-on.
+    void end_searches() { entry_xattr_.go_back(); }
+
 private:
     DosResult search_over();
     DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit);
@@ -61,8 +65,7 @@ private:
     std::optional<HostSide> host_;
     ListingCache listings_;
     // A search left unfinished leaves the working directory in its
-    // directory until the file services end, which the machine ends before
-    // the display (it writes a snapshot to a path that may be relative).
+    // directory until it ends (end_searches, or the file services' end).
     EntryXattr entry_xattr_;
     ShownEntry last_shown_;
     DriveSetup drives_;

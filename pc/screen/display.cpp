@@ -7,7 +7,6 @@
 
 #include "pc/layout.hpp"
 #include "pc/printable.hpp"
-#include "pc/screen/screen_snapshot.hpp"
 #include "pc/screen/text_screen.hpp"
 
 namespace pc {
@@ -23,6 +22,7 @@ Display::Display(const MachineDescription& description, Memory& memory) : screen
     if (description.screen) {
         screen = *description.screen;
         snapshot_path_ = description.screen->snapshot;
+        if (snapshot_path_) snapshot_place_.emplace(*snapshot_path_);
     } else if ((terminal_ = terminal::Terminal::open_if_display())) {
         const terminal::TerminalSize size = terminal_->size();
         const bool as_screen =
@@ -53,7 +53,7 @@ Display::~Display() {
     if (!snapshot_path_) return;
     // The run itself is over and its exit status is its own; the user is
     // told on standard error that the snapshot asked for is missing.
-    if (const SnapshotWritten written = write_screen_snapshot(screen_, *snapshot_path_); !written.ok())
+    if (const SnapshotWritten written = snapshot_place_->write(screen_); !written.ok())
         std::fprintf(stderr, "%s: %s: the screen snapshot %s\n", program_invocation_short_name,
                      printable(*snapshot_path_).c_str(), written.error().c_str());
 }

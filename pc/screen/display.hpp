@@ -16,6 +16,7 @@
 
 #include "pc/description/machine_description.hpp"
 #include "pc/screen/line_stream.hpp"
+#include "pc/screen/screen_snapshot.hpp"
 #include "pc/screen/terminal.hpp"
 #include "pc/screen/terminal_presenter.hpp"
 
@@ -68,7 +69,8 @@ private:
     std::unique_ptr<terminal::Terminal> terminal_;
     std::optional<TerminalPresenter> presenter_;
     std::optional<LineStream> lines_;
-    std::optional<std::string> snapshot_path_;
+    std::optional<std::string> snapshot_path_;  // as the description gives it, for messages
+    std::optional<SnapshotPlace> snapshot_place_;
 };
 
 }  // namespace pc

@@ -87,18 +87,21 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-SnapshotWritten write_screen_snapshot(const TextScreen& screen, const std::string& path) {
+SnapshotPlace::SnapshotPlace(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string directory_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return failure(EISDIR);
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    directory_ = UniqueFd(open(directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!directory_) directory_error_ = errno;
+}
 
-    const UniqueFd directory(open(directory_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!directory) return failure(errno);
+SnapshotWritten SnapshotPlace::write(const TextScreen& screen) const {
+    if (name_.empty() || name_ == "." || name_ == "..") return failure(EISDIR);
+    if (!directory_) return failure(directory_error_);
     // Only a regular file is replaced: a link is never followed nor
     // replaced, a FIFO or a device never opened.
     struct stat there{};
-    if (fstatat(directory.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(directory_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(there.st_mode))
             return SnapshotWritten::failure(std::string("cannot be written: ") + kind_of(there.st_mode) + " stands there");
     } else if (errno != ENOENT) {
@@ -106,16 +109,16 @@ SnapshotWritten write_screen_snapshot(const TextScreen& screen, const std::strin
     }
 
     std::string temporary;
-    const Result<int, int> made = make_temporary(directory.get(), name, temporary);
+    const Result<int, int> made = make_temporary(directory_.get(), name_, temporary);
     if (!made.ok()) return failure(made.error());
     const int file = made.value();
     int error = write_all(file, snapshot_text(screen)) ? 0 : errno;
     // A full disk may show only at the close, on some file systems.
     if (close(file) != 0 && error == 0) error = errno;
     // Renamed into place whole: a reader sees the old snapshot or the new.
-    if (error == 0 && renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) != 0) error = errno;
+    if (error == 0 && renameat(directory_.get(), temporary.c_str(), directory_.get(), name_.c_str()) != 0) error = errno;
     if (error != 0) {
-        unlinkat(directory.get(), temporary.c_str(), 0);
+        unlinkat(directory_.get(), temporary.c_str(), 0);
         return failure(error);
     }
     return SnapshotWritten::success();

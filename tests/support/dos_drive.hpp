@@ -31,9 +31,9 @@ protected:
 
     // Boots with C: on `root` (added to `description`) and sets the
     // transfer area.
-    void boot_on_drive(nlohmann::json description = nlohmann::json::object()) {
+    void boot_on_drive(nlohmann::json description = nlohmann::json::object(), pc::MachineOptions options = {}) {
         description["drives"]["C"] = root;
-        boot(description.dump());
+        boot(description.dump(), {}, options);
         pc::CpuRegisters r;
         r.ax = 0x1A00;
         r.ds = data_segment;
