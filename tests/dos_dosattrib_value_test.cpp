@@ -131,11 +131,20 @@ TEST(DosattribValue, BinaryUpdateKeepsEveryOtherField) {
               samba_record(3, 0x21, "0x21", 0x11));
 }
 
-// A text is written back as text, in the form Samba and Wine write.
+// A text is written back as text, in the form Samba and Wine write; one
+// that ended in a NUL (as Samba's older versions wrote it) keeps its NUL.
 TEST(DosattribValue, TextStaysText) {
-    for (const std::string text : {" 0x22", "0x22 ", "22", "0x000000022", "0x22"}) {
-        const auto parsed = parse_dosattrib(bytes_of(text));
-        ASSERT_TRUE(parsed) << text;
-        EXPECT_EQ(dosattrib_with_attributes(bytes_of(text), *parsed, 0x23), bytes_of("0x23")) << text;
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {" 0x22", "0x23"},         {"0x22 ", "0x23"}, {"22", "0x23"}, {"0x000000022", "0x23"}, {"0x22", "0x23"},
+        {std::string("0x22\0", 5), std::string("0x23\0", 5)},
+        {std::string(" 22\0", 4), std::string("0x23\0", 5)},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_dosattrib(bytes_of(c.text));
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(dosattrib_with_attributes(bytes_of(c.text), *parsed, 0x23), bytes_of(c.written)) << c.text;
     }
 }

@@ -104,7 +104,12 @@ std::vector<uint8_t> dosattrib_text(uint32_t attributes) {
 
 std::vector<uint8_t> dosattrib_with_attributes(std::span<const uint8_t> old_value,
                                                const DosattribValue& parsed, uint32_t attributes) {
-    if (parsed.form == DosattribValue::Form::Text) return dosattrib_text(attributes);
+    if (parsed.form == DosattribValue::Form::Text) {
+        // A text that ended in a NUL keeps it: its writer reads it so.
+        std::vector<uint8_t> text = dosattrib_text(attributes);
+        if (!old_value.empty() && old_value.back() == 0) text.push_back(0);
+        return text;
+    }
 
     const size_t old_nul = text_end(old_value);
     const size_t old_version_offset = align(old_nul + 1, 2);
