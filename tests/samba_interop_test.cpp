@@ -276,3 +276,37 @@ TEST_F(SambaInterop, DotFileStaysHiddenToSambaWhateverItsRecord) {
     EXPECT_EQ(dosattrib_of(at(".profile")), "0x20");
     EXPECT_EQ(samba_attributes({".profile"}).at(".profile"), hidden | archive);
 }
+
+// Linux lets nobody but the superuser write a user extended attribute of a
+// file without write permission, so a Samba client acting as a normal user
+// cannot change the attributes of a file with no write bit; clearing R
+// with ATRSET gives the client its change back. smbd acts as a normal
+// user here also when the suite runs as the superuser.
+TEST(SambaInteropAsNormalUser, FileWithoutWriteBitsIsRefusedToSambaUntilReadOnlyIsCleared) {
+    umask(022);
+    SambaServer samba(SambaGuest::NormalUser);
+    if (!samba.failure().empty())
+        Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no Samba server to compare with: " << samba.failure();
+    const std::string local = samba.share() + "/../local.bin";
+    write_file(local, "made through Samba");
+    const auto put = samba.client("put " + local + " ro.txt");
+    ASSERT_EQ(put.exit_code, 0) << put.output;
+    const std::string path = samba.share() + "/ro.txt";
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+
+    const auto refused = samba.client("setmode ro.txt +h");
+    EXPECT_NE(refused.output.find("NT_STATUS_ACCESS_DENIED"), std::string::npos) << refused.output;
+
+    nlohmann::json description;
+    description["drives"]["C"] = samba.share();
+    const ProgramRun cleared = run_program("atrset", {"ro.txt", "/R-"}, {description.dump()});
+    EXPECT_EQ(listed_files(cleared.output)["RO.TXT"].next, "A") << cleared.output;
+    EXPECT_EQ(file_mode(path) & 0200, 0200u);
+
+    const auto changed = samba.client("setmode ro.txt +h");
+    EXPECT_EQ(changed.output.find("NT_STATUS_"), std::string::npos) << changed.output;
+    const auto shown = samba.client("allinfo ro.txt");
+    const std::vector<int> words = allinfo_attributes(shown.output);
+    ASSERT_EQ(words.size(), 1u) << shown.output;
+    EXPECT_EQ(words[0] & 0x27, 0x22) << shown.output;
+}

@@ -82,7 +82,7 @@ std::string user_name() {
 
 }  // namespace
 
-SambaServer::SambaServer() {
+SambaServer::SambaServer(SambaGuest guest) {
     if (smbd_program().empty()) {
         why_not = "smbd is not installed (setup.sh installs the samba package)";
         return;
@@ -95,6 +95,19 @@ SambaServer::SambaServer() {
     share_directory = root + "/share";
     for (const char* directory : {"/share", "/private", "/lock", "/state", "/cache", "/pid", "/ncalrpc"})
         mkdir((root + directory).c_str(), 0755);
+    guest_account = user_name();
+    if (guest == SambaGuest::NormalUser && geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody) {
+            why_not = "no user \"nobody\" for smbd to act as";
+            return;
+        }
+        guest_account = "nobody";
+        if (chmod(root.c_str(), 0755) != 0 || chown(share_directory.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            why_not = "cannot give the share to nobody";
+            return;
+        }
+    }
     // A port found free may be taken before smbd binds it: try another.
     for (int attempt = 0; attempt < 3 && server < 0; ++attempt) {
         why_not.clear();
@@ -130,7 +143,7 @@ bool SambaServer::start_on(int candidate, std::string& why) {
                "  printcap name = /dev/null\n"
                "  disable spoolss = yes\n"
                "  map to guest = Bad User\n"
-               "  guest account = " + user_name() + "\n"
+               "  guest account = " + guest_account + "\n"
                "  unix extensions = no\n"
                "  follow symlinks = no\n"
                "  wide links = no\n"

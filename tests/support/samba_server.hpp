@@ -12,11 +12,16 @@
 
 namespace q7test {
 
+// Whom smbd acts as for its guests: the user running the test, or a
+// normal user in any case (under the superuser, "nobody", which then owns
+// the share).
+enum class SambaGuest { TestsUser, NormalUser };
+
 class SambaServer {
 public:
     // Starts smbd and waits (bounded) until it takes connections. When it
     // cannot, `failure()` says why and nothing is left running.
-    SambaServer();
+    explicit SambaServer(SambaGuest guest = SambaGuest::TestsUser);
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
@@ -33,7 +38,7 @@ private:
     bool start_on(int port, std::string& why);
     void stop();
 
-    std::string root, share_directory, configuration, log;
+    std::string root, share_directory, configuration, log, guest_account;
     int port = 0;
     pid_t server = -1;
     std::string why_not;
