@@ -58,9 +58,24 @@ dos::Requester Interrupts::requester_at(uint32_t linear, const CpuRegisters& reg
                                                                          : dos::Requester::GuestCode;
 }
 
+// Whether the entry point at `linear` is the service of interrupt
+// `number` with something behind it: an IRET of its own, or another
+// interrupt's service, answers a request without serving it.
+bool Interrupts::serves(uint32_t linear, uint8_t number) const {
+    if (firmware_) {
+        if (const firmware::FirmwareService* service = firmware::Firmware::service_at(linear))
+            return service->vector == number && service->answer;
+    }
+    if (dos_) {
+        if (const dos::DosService* service = dos::Dos::service_at(linear))
+            return service->vector == number && service->answer;
+    }
+    return false;
+}
+
 void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
     const dos::Requester requester = requester_at(linear, registers);
-    if (requester == dos::Requester::Program) request_->served = true;
+    if (requester == dos::Requester::Program && serves(linear, request_->number)) request_->served = true;
     answer(linear, registers, requester);
 }
 
@@ -89,7 +104,7 @@ void Interrupts::keep_guest_work_bounded() {
     const char* what = nullptr;
     uint64_t how_much = 0;
     if (guest_answers_ >= guest_answers_per_run) {
-        what = "of the program's requests answered by guest code itself";
+        what = "of the program's requests left unanswered by DOS and the firmware";
         how_much = guest_answers_;
     } else if (cpu_.instructions_total() >= guest_instructions_per_run) {
         what = "instructions of guest code";
@@ -104,7 +119,12 @@ void Interrupts::raise(uint8_t number, CpuRegisters& registers) {
     const FarPointer handler = firmware::read_vector(memory_, number);
     const uint32_t linear = firmware::linear_address_of(handler);
     if (stub_at(linear)) {
+        const bool served = serves(linear, number);
         answer(linear, registers, dos::Requester::Program);
+        if (!served) {
+            ++guest_answers_;
+            keep_guest_work_bounded();
+        }
         return;
     }
     // The request stays the program's while its handler runs, however

@@ -25,7 +25,8 @@
 namespace pc {
 
 // Far above any real run (a ROM's start and a program's calls of it take
-// under 300,000 instructions and a handful of requests): at either bound
+// under 300,000 instructions and a handful of requests left unserved, by
+// a video ROM's services): at either bound
 // the run ends with a report and exit code 2.
 constexpr uint64_t guest_answers_per_run = 100'000;       // of the program's requests
 constexpr uint64_t guest_instructions_per_run = 50'000'000;
@@ -58,6 +59,7 @@ private:
 
     void answer(uint32_t linear, CpuRegisters& registers, dos::Requester requester);
     dos::Requester requester_at(uint32_t linear, const CpuRegisters& registers) const;
+    bool serves(uint32_t linear, uint8_t number) const;
     void run_guest_handler(uint8_t number, firmware::FarPointer handler, CpuRegisters& registers);
     void keep_guest_work_bounded();
 
@@ -67,7 +69,10 @@ private:
     firmware::Firmware* firmware_ = nullptr;
     dos::Dos* dos_ = nullptr;
     std::optional<ProgramRequest> request_;
-    uint64_t guest_answers_ = 0;  // program requests guest code answered itself
+    // The program's requests that no service of DOS or the firmware
+    // served: guest code answered them, or an entry point with nothing of
+    // that interrupt's behind it.
+    uint64_t guest_answers_ = 0;
 };
 
 }  // namespace pc

@@ -166,18 +166,27 @@ TEST(GuestCode, VideoRomStartCannotReachDos) {
 
 struct BoundCase {
     const char* name;
-    std::string handler;  // bytes at 0600:0000, behind vector 21h
+    std::string vector;   // the bytes of vector 21h at 0000:0084
+    std::string handler;  // bytes at 0600:0000, where the vector points (empty: none laid)
     std::string report;   // what the last line on standard error says
 };
 
 void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
 
+const std::string to_guest_code = "00000006";  // 0600:0000
+const std::string unanswered = "100000 of the program's requests left unanswered by DOS and the firmware";
+
 const BoundCase bound_cases[] = {
     // Every DOS request comes back as the program made it: ATRSET's search
     // finds a file for ever.
-    {"DosVectorToAnIret", "CF", "100000 of the program's requests answered by guest code itself"},
+    {"DosVectorToAnIret", to_guest_code, "CF", unanswered},
+    // The same through entry points of the machine's own that have
+    // nothing behind them, or another interrupt's.
+    {"DosVectorToTheFirmwaresIret", "53FF00F0", "", unanswered},
+    {"DosVectorToDosIdleEntry", "A0017000", "", unanswered},
+    {"DosVectorToTheKeyboardEntry", "2EE800F0", "", unanswered},
     // Every request runs until the call's budget stops it.
-    {"DosHandlerThatLoops", "EBFE", "instructions of guest code"},
+    {"DosHandlerThatLoops", to_guest_code, "EBFE", "instructions of guest code"},
 };
 
 class GuestWork : public testing::TestWithParam<BoundCase> {};
@@ -185,14 +194,15 @@ class GuestWork : public testing::TestWithParam<BoundCase> {};
 // A machine whose services do nothing cannot keep a program going: the
 // run ends by itself with one line that says why, and exit code 2.
 TEST_P(GuestWork, IsBoundedInOneRun) {
-    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const BoundCase& c = GetParam();
+    if (!c.handler.empty() && !pc::firmware::guest_emulator_built())
+        Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const std::string drive = q7test::make_temp_directory();
     q7test::write_file(drive + "/FILE.TXT", "file\n");
     const q7test::FileState before = q7test::state_of(drive + "/FILE.TXT");
-    const nlohmann::json description = {
-        {"drives", {{"C", drive}}},
-        {"memory", {{{"at", "0000:0084"}, {"bytes", "00000006"}}, {{"at", "0600:0000"}, {"bytes", c.handler}}}}};
+    nlohmann::json memory = {{{"at", "0000:0084"}, {"bytes", c.vector}}};
+    if (!c.handler.empty()) memory.push_back({{"at", "0600:0000"}, {"bytes", c.handler}});
+    const nlohmann::json description = {{"drives", {{"C", drive}}}, {"memory", memory}};
     const auto run = run_program("atrset", {"C:\\*.*", "/R+"}, {description.dump()});
     EXPECT_EQ(run.exit_code, 2);
     const size_t last_line = run.errors.rfind('\n', run.errors.size() - 2);
