@@ -10,7 +10,9 @@
 #include <ostream>
 #include <string>
 
+#include "pc/firmware/x86emu_cpu.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/required.hpp"
 
 using q7test::PtyTerminal;
 
@@ -74,6 +76,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
                                            EndingSignal{"ABRT", SIGABRT}, EndingSignal{"real_time_first", SIGRTMIN},
                                            EndingSignal{"real_time_last", SIGRTMAX}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where the break key stays DOS's own (here a DOS handler in RAM keeps the
+// program from taking it: it swallows AH = 25h and passes every other
+// request on to DOS's entry), an interrupt signal sent by another process
+// ends the run, and the terminal is given back first.
+TEST(EndingSignalsWithDosBreakHandler, InterruptGivesTheTerminalBack) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const char* const keeps_the_break_key =
+        R"({"memory": [{"at": "0000:0084", "bytes": "00000006"},)"
+        R"( {"at": "0600:0000", "bytes": "80FC25 7501 CF EA84017000"}]})";
+    PtyTerminal terminal(25, 80);
+    terminal.start("hexpeek", {overflow}, keeps_the_break_key);
+    ASSERT_TRUE(terminal.wait_for_text(prompt));
+    expect_taken(terminal, "INT");
+    terminal.send_signal(SIGINT);
+    EXPECT_EQ(terminal.wait_for_exit(), 128 + SIGINT);
+    expect_given_back(terminal, "INT");
+}
 
 TEST(TerminalKeys, CtrlBackslashEndsTheRunAndGivesTheTerminalBack) {
     PtyTerminal terminal(25, 80);

@@ -91,9 +91,25 @@ void Dos::answer(const DosService& service, CpuRegisters& registers, Requester r
 // decides what Ctrl+C does; the host's interrupt signal then stops nothing.
 DosResult Dos::set_vector(CpuRegisters& r) {
     firmware::write_vector(memory_, r.al(), {r.ds, r.dx});
-    if (r.al() == 0x23)
-        signal(SIGINT, same_pointer(firmware::read_vector(memory_, 0x23), break_handler_) ? SIG_DFL : SIG_IGN);
+    if (r.al() == 0x23) follow_break_handler();
     return DosResult::success();
+}
+
+// The host's interrupt signal is ignored while vector 23h is the
+// program's; given back, it does what it did before (ends the run, and
+// the terminal's guard gives the terminal back first).
+void Dos::follow_break_handler() {
+    const bool programs_own = !same_pointer(firmware::read_vector(memory_, 0x23), break_handler_);
+    if (programs_own && !interrupt_action_before_) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before{};
+        if (sigaction(SIGINT, &ignore, &before) == 0) interrupt_action_before_ = before;
+    } else if (!programs_own && interrupt_action_before_) {
+        sigaction(SIGINT, &*interrupt_action_before_, nullptr);
+        interrupt_action_before_.reset();
+    }
 }
 
 // AH = 35h: get an interrupt vector into ES:BX.

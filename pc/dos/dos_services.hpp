@@ -3,7 +3,10 @@
 // 0070h, one row each in its table: the vector DOS takes when it starts
 // and the member that answers there. A new service is one row and one
 // function.
+#include <signal.h>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "pc/cpu_registers.hpp"
@@ -61,6 +64,7 @@ private:
     void write_character(uint8_t character);
     void read_key_into_al(CpuRegisters& registers);
     void flush_and_read(CpuRegisters& registers);
+    void follow_break_handler();
 
     Memory& memory_;
     ConsoleDevice& console_;
@@ -68,6 +72,9 @@ private:
     ProgramEnder& ender_;
     bool break_check_ = true;            // the extended Ctrl+C check
     firmware::FarPointer break_handler_;  // vector 23h as DOS set it up
+    // What the host's interrupt signal did before the program took the
+    // break key, to be put back when it gives it back.
+    std::optional<struct sigaction> interrupt_action_before_;
 };
 
 }  // namespace pc::dos

@@ -111,12 +111,13 @@ void put_terminal_back() {
 }
 
 // Every signal whose default ends the program, but SIGKILL, which cannot
-// be caught; SIGINT and SIGPIPE are ignored while a program runs (the
-// break key does nothing, a closed pipe only fails a write). The
-// real-time signals end it too.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,  SIGFPE,
-                                  SIGILL,  SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,  SIGPWR,    SIGSTKFLT};
+// be caught, and SIGPIPE, ignored (a closed pipe only fails a write).
+// SIGINT is here too: DOS ignores it while the program holds the break
+// key, and puts this handler back when the program gives the key back.
+// The real-time signals end it too.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGABRT, SIGSEGV,   SIGBUS,
+                                  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1, SIGUSR2,   SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR,    SIGSTKFLT};
 
 void end_from_signal(int signal_number, siginfo_t* info, void*) {
     if (signal_number == frame_signal && info && info->si_code == SI_TIMER && info->si_value.sival_ptr == &guard) {
