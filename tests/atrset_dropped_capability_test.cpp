@@ -49,13 +49,7 @@ ProgramRun run_as_superuser(const std::vector<std::string>& arguments, const std
         _exit(127);
     }
     close(out[1]);
-    ProgramRun run;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(got));
-    close(out[0]);
-    run.exit_code = wait_for(child);
-    return run;
+    return finish_run(child, out[0]);
 }
 
 }  // namespace

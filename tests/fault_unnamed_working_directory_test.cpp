@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/atrset_processes.hpp"
 #include "support/dos_files.hpp"
 #include "support/run_program.hpp"
 
@@ -174,15 +175,7 @@ protected:
             give_up(1, "start /q7/atrset");
         }
         close(out[1]);
-        ProgramRun run;
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(got));
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exit_code = exit_code_of(status);
-        return run;
+        return finish_run(child, out[0]);
     }
 
     std::string root;

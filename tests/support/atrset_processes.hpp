@@ -95,6 +95,18 @@ inline int wait_for(pid_t child) {
     return exit_code_of(status);
 }
 
+// What a started child printed on the pipe read through `output` (closed
+// here) until it ended, and its exit code.
+inline ProgramRun finish_run(pid_t child, int output) {
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(output, buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(got));
+    close(output);
+    run.exit_code = wait_for(child);
+    return run;
+}
+
 // Runs ATRSET to its end under `user` and gives what it printed.
 inline ProgramRun run_atrset_as(const std::vector<std::string>& arguments, const std::string& description,
                                 AsUser user) {
@@ -102,13 +114,7 @@ inline ProgramRun run_atrset_as(const std::vector<std::string>& arguments, const
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = start_atrset(arguments, description, user, out[1]);
     close(out[1]);
-    ProgramRun run;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(out[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(got));
-    close(out[0]);
-    run.exit_code = wait_for(child);
-    return run;
+    return finish_run(child, out[0]);
 }
 
 }  // namespace q7test
