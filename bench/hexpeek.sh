@@ -32,7 +32,7 @@ Q7_MACHINE="$work/screen.json" sh "$ratio" "$build" hexpeek '&HB800:0'
 
 # Laid over the free memory from 3000:0000 to 7FFF:000F: an image over
 # the vector table would take the program's DOS calls with it, to run its
-# bytes as guest code, and print nothing.
+# bytes as guest code: nothing printed, and the run stopped (exit 2).
 echo "== a saved 320 KiB memory image laid under the dump"
 head -c 327680 /dev/urandom > "$work/memory.bin"
 cat > "$work/image.json" <<JSON

@@ -223,8 +223,8 @@ void give_back_break_key() {
     request.ax = int16_t(0x4C00 | (exit_code & 0xFF));
     dos_call(request);
     // DOS does not come back from 4Ch; a vector 21h that leads elsewhere
-    // may. The run ends all the same.
-    door().machine.end_program(exit_code & 0xFF, {});
+    // may, and then nothing the program asked for was sure to be done.
+    door().machine.stop_run("the program's request to end came back");
 }
 
 const char* error_message(int16_t number) {

@@ -111,8 +111,7 @@ void Interrupts::keep_guest_work_bounded() {
         how_much = cpu_.instructions_total();
     }
     if (!what) return;
-    ender_.end_program(2, std::string(program_invocation_short_name) + ": " + std::to_string(how_much) + " " +
-                              what + ": the machine does not answer the program; the run is stopped\n");
+    ender_.stop_run(std::to_string(how_much) + " " + what);
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {

@@ -45,7 +45,7 @@ std::string command_tail_from_arguments(const std::vector<std::string>& argument
 }
 
 Machine::Machine(MachineDescription description, const std::vector<std::string>& arguments, MachineOptions options)
-    : program_data_used_(layout::program_data_start), ending_(options.ending) {
+    : program_data_used_(layout::program_data_start), ending_(options.ending), program_name_(options.program_name) {
     // A closed pipe must not end a program: its writes just fail.
     signal(SIGPIPE, SIG_IGN);
 
@@ -54,7 +54,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     firmware::lay_memory_map(memory_, description);
     interrupts_.attach(firmware_.emplace(description, memory_, guest_cpu_));
     // The display, showing the screen as the session left it.
-    display_ = std::make_unique<Display>(description, memory_);
+    display_ = std::make_unique<Display>(description, memory_, program_name_);
     // The video ROM's own start (its initialisation and the mode set),
     // which keeps that screen, before DOS exists.
     if (firmware::VideoRom* rom = firmware_->video().rom()) {
@@ -88,6 +88,10 @@ void Machine::end_program(int exit_code, const std::string& report) {
     // the files and frees the memory as the process ends.
     std::fflush(nullptr);
     std::exit(exit_code);
+}
+
+void Machine::stop_run(const std::string& why) {
+    end_program(2, program_name_ + ": " + why + ": the machine does not answer the program; the run is stopped\n");
 }
 
 uint16_t Machine::reserve_program_data(uint16_t size) {

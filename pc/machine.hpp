@@ -29,12 +29,13 @@ class FileServices;
 
 // How the machine runs: how the video ROM's own start runs at power-on,
 // and its calls after it (with a recording, every emulated ROM call that
-// returns is added to it, when the build makes its snapshots), and how a
-// run ends when its program ends it.
+// returns is added to it, when the build makes its snapshots), how a run
+// ends when its program ends it, and the program's name for its messages.
 struct MachineOptions {
     firmware::VideoRomStart video_rom = firmware::VideoRomStart::Snapshot;
     firmware::SnapshotRecording* recording = nullptr;
     RunEnding ending = RunEnding::Unwind;
+    std::string program_name = {};  // what the machine's own messages begin with ("atrset")
 };
 
 class Machine final : public ProgramEnder {
@@ -55,6 +56,7 @@ public:
     // the process ended with `exit_code`; either way once the terminal is
     // given back and the screen snapshot written, and then `report` shown.
     [[noreturn]] void end_program(int exit_code, const std::string& report) override;
+    [[noreturn]] void stop_run(const std::string& why) override;
 
     Memory& memory() { return memory_; }
 
@@ -74,6 +76,7 @@ private:
     Memory memory_;  // made before and torn down after everything that uses it
     uint32_t program_data_used_;
     RunEnding ending_;
+    std::string program_name_;
     firmware::VideoPorts video_ports_;
     Interrupts interrupts_{memory_, guest_cpu_, *this};
     firmware::GuestCpu guest_cpu_{memory_, video_ports_, interrupts_};

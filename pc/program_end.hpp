@@ -24,6 +24,9 @@ enum class RunEnding {
 class ProgramEnder {
 public:
     [[noreturn]] virtual void end_program(int exit_code, const std::string& report) = 0;
+    // Ends a run the machine cannot carry on, `why` told on standard
+    // error behind the program's name; exit code 2.
+    [[noreturn]] virtual void stop_run(const std::string& why) = 0;
 
 protected:
     ~ProgramEnder() = default;

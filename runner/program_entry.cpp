@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,15 +29,6 @@ void fill_closed_standard_handles() {
     }
 }
 
-// The program's own name for messages, from its module name: "RTCDAY  "
-// is rtcday, however it was started.
-std::string program_name() {
-    std::string name(module_name, 8);
-    name.erase(name.find_last_not_of(' ') + 1);
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +37,7 @@ int main(int argc, char** argv) {
     if (const char* path = std::getenv("Q7_MACHINE"); path && *path) {
         pc::DescriptionRead read = pc::read_machine_description(path);
         if (!read.ok()) {
-            std::fprintf(stderr, "%s: %s\n", program_name().c_str(), read.error().message.c_str());
+            std::fprintf(stderr, "%s: %s\n", runner::program_name().c_str(), read.error().message.c_str());
             return 2;
         }
         description = std::move(read.value());

@@ -1,5 +1,7 @@
 #include "runner/program_run.hpp"
 
+#include <cctype>
+
 #include "common/console.hpp"
 #include "common/console_layer.hpp"
 #include "common/door.hpp"
@@ -20,10 +22,19 @@ struct CostsCopied {
 
 }  // namespace
 
+std::string program_name() {
+    std::string name(module_name, 8);
+    name.erase(name.find_last_not_of(' ') + 1);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 int run_program(pc::MachineDescription description, const std::vector<std::string>& arguments, void (*steps)(),
                 const RunOptions& options) {
     try {
-        pc::Machine machine(std::move(description), arguments, options.machine);
+        pc::MachineOptions machine_options = options.machine;
+        machine_options.program_name = program_name();
+        pc::Machine machine(std::move(description), arguments, machine_options);
         const CostsCopied costs{machine, options.rom_costs};
         if (options.captured_output) machine.console_device().capture_host_output(options.captured_output);
         ConsoleLayer console;

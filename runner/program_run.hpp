@@ -14,10 +14,14 @@
 namespace runner {
 
 struct RunOptions {
-    pc::MachineOptions machine;                     // how the video ROM starts, how the run ends
+    pc::MachineOptions machine;  // how the video ROM starts, how the run ends; the name is the program's
     std::string* captured_output = nullptr;         // standard output appended here instead
     pc::firmware::VideoRomCosts* rom_costs = nullptr;  // filled with the ROM's costs at the end
 };
+
+// The program's own name for messages, from its module name: "RTCDAY  "
+// is rtcday, however it was started.
+std::string program_name();
 
 // Returns the exit code the program ended with (end_program, raise_error,
 // or its steps returning, which ends as end_program does). The machine is

@@ -87,16 +87,34 @@ TEST(PowerOnOrder, DumpBeforeAnyCallShowsTheRomsStart) {
     EXPECT_NE(bios_data.output.find("\r\n1E 00 3E 00 18 10 00 60 - F9 51 08 "), std::string::npos) << bios_data.output;
 }
 
-// DOS's vector pointed at a bare IRET: no service answers, nothing is
-// printed, and the program still ends, with its own exit code.
-TEST(PowerOnOrder, ProgramEndsWhenDosVectorLeadsNowhere) {
+// DOS's vector leads where no service answers (a bare IRET, or the
+// vector table itself, zeroed): nothing is printed, and the program's
+// request to end comes back. The run is stopped with one line that says
+// so and exit code 2, never as a success.
+TEST(PowerOnOrder, ProgramWhoseEndDosNeverSeesIsStopped) {
     if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
-    const std::string description =
+    const std::string to_an_iret =
         R"({"memory": [{"at": "0000:0084", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "CF"}]})";
-    for (const char* program : {"rtcday", "adaptid"}) {
-        const auto run = q7test::run_program(program, {}, {description});
-        EXPECT_EQ(run.exit_code, 0) << program;
-        EXPECT_EQ(run.output, "") << program;
+    const std::string vectors_zeroed = R"({"memory": [{"at": "0000:0000", "bytes": ")" + std::string(2048, '0') + R"("}]})";
+    const struct {
+        const char* program;
+        std::vector<std::string> arguments;
+        std::string description;
+    } cases[] = {
+        {"rtcday", {}, to_an_iret},
+        {"adaptid", {}, to_an_iret},
+        {"hexpeek", {"&H1234:&H5678"}, vectors_zeroed},
+    };
+    for (const auto& c : cases) {
+        const auto run = q7test::run_program(c.program, c.arguments, {c.description});
+        EXPECT_EQ(run.exit_code, 2) << c.program;
+        EXPECT_EQ(run.output, "") << c.program;
+        const std::string report = std::string(c.program) +
+                                   ": the program's request to end came back: the machine does not answer the "
+                                   "program; the run is stopped\n";
+        EXPECT_TRUE(run.errors.size() >= report.size() &&
+                    run.errors.compare(run.errors.size() - report.size(), report.size(), report) == 0)
+            << c.program << ": " << run.errors;
     }
 }
 

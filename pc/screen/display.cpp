@@ -1,6 +1,5 @@
 #include "pc/screen/display.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -17,7 +16,8 @@ constexpr std::chrono::milliseconds resize_look{200};  // how often a key wait l
 
 }  // namespace
 
-Display::Display(const MachineDescription& description, Memory& memory) : screen_(memory) {
+Display::Display(const MachineDescription& description, Memory& memory, std::string program_name)
+    : screen_(memory), program_name_(std::move(program_name)) {
     ScreenDescription screen;  // 80 x 25, cursor at row 1, column 1
     if (description.screen) {
         screen = *description.screen;
@@ -54,7 +54,7 @@ Display::~Display() {
     // The run itself is over and its exit status is its own; the user is
     // told on standard error that the snapshot asked for is missing.
     if (const SnapshotWritten written = snapshot_place_->write(screen_); !written.ok())
-        std::fprintf(stderr, "%s: %s: the screen snapshot %s\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: %s: the screen snapshot %s\n", program_name_.c_str(),
                      printable(*snapshot_path_).c_str(), written.error().c_str());
 }
 

@@ -27,7 +27,8 @@ public:
     // Chooses the screen: the description's virtual one, else the host's
     // terminal when it is the display, else a blank virtual 80 x 25 screen;
     // and lays it into `memory`.
-    Display(const MachineDescription& description, Memory& memory);
+    // `program_name` begins its message about a snapshot not written.
+    Display(const MachineDescription& description, Memory& memory, std::string program_name);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -71,6 +72,7 @@ private:
     std::optional<LineStream> lines_;
     std::optional<std::string> snapshot_path_;  // as the description gives it, for messages
     std::optional<SnapshotPlace> snapshot_place_;
+    std::string program_name_;
 };
 
 }  // namespace pc
