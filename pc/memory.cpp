@@ -69,12 +69,6 @@ void Memory::protect(uint32_t address, uint32_t size, bool read_only) {
         rom_marks_[(at - layout::rom_area_start) / rom_granule] = read_only;
 }
 
-void Memory::clear() {
-    std::memset(bytes_, 0, memory_size);
-    rom_marks_.reset();
-    empty_start_ = empty_size_ = 0;
-}
-
 void Memory::leave_empty(uint32_t start, uint32_t end) {
     empty_start_ = start;
     empty_size_ = end > start ? end - start : 0;

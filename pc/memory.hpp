@@ -70,8 +70,6 @@ public:
     void leave_empty(uint32_t start, uint32_t end);
     // Whether the bytes from `address` on are `bytes` (within the MiB).
     bool holds(uint32_t address, std::span<const uint8_t> bytes) const;
-    // All zeros, no ROM marks: as when it is made.
-    void clear();
     // The whole array, for copies of whole areas outside an empty socket,
     // whose bytes it does not hold. Writes must still honour is_rom().
     uint8_t* raw() { return bytes_; }

@@ -11,18 +11,21 @@
 
 namespace pc {
 
+const char* kind_of_file(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
 namespace {
 
 std::string system_reason(int error_number) { return std::string("cannot be read: ") + std::strerror(error_number); }
 
-std::string kind_refused(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a directory";
-    if (S_ISFIFO(mode)) return "is a FIFO";
-    if (S_ISCHR(mode)) return "is a character device";
-    if (S_ISBLK(mode)) return "is a block device";
-    if (S_ISSOCK(mode)) return "is a socket";
-    return "is not a regular file";
-}
+std::string kind_refused(mode_t mode) { return std::string("is ") + kind_of_file(mode); }
 
 // One read(), again when a signal cut it short: the bytes read, 0 at the
 // end of the file, -1 with errno set on failure.

@@ -8,6 +8,8 @@
 // directory, FIFO, device or socket is refused at once as what it is: the
 // file is opened without waiting for a writer, and what it is is asked of
 // the open file, not of the path again.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -19,6 +21,10 @@ namespace pc {
 // The bytes read, up to the limit asked for; else what is wrong with the
 // file ("is a directory", "cannot be read: <reason>", ...).
 using RegularFileRead = Result<std::string, std::string>;
+
+// What a file that is no regular file is, by its mode: "a directory",
+// "a FIFO", "a symbolic link", ..., or "not a regular file".
+const char* kind_of_file(mode_t mode);
 
 RegularFileRead read_regular_file(const std::string& path, size_t limit);
 

@@ -71,8 +71,6 @@ void Dos::lay_kernel(Memory& memory) {
     }
 }
 
-std::span<const DosService> Dos::services() { return dos_services; }
-
 const DosService* Dos::service_at(uint32_t linear) {
     // The entry points lie 4 bytes apart from vector 00h's on.
     const uint32_t first = firmware::linear_address_of(firmware::dos_entry(0));

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "pc/cpu_registers.hpp"
 #include "pc/dos/console_device.hpp"
@@ -44,7 +43,6 @@ public:
     // service's entry point, and its vectors pointing there.
     static void lay_kernel(Memory& memory);
 
-    static std::span<const DosService> services();
     // The service whose entry point is at `linear`, or null.
     static const DosService* service_at(uint32_t linear);
     void answer(const DosService& service, CpuRegisters& registers, Requester requester);

@@ -47,8 +47,6 @@ bool left_empty(int number) { return number == 0x1F || (number >= 0x60 && number
 Firmware::Firmware(const MachineDescription& description, Memory& memory, GuestCpu& cpu)
     : clock_(description), video_(description, memory, cpu) {}
 
-std::span<const FirmwareService> Firmware::services() { return firmware_services; }
-
 const FirmwareService* Firmware::service_at(uint32_t linear) {
     // Every entry point lies in the system ROM's segment: one compare for
     // every other address (DOS's, asked at each of the program's calls).

@@ -5,7 +5,6 @@
 // point, and the member that answers there. A new service is one row and
 // one function.
 #include <cstdint>
-#include <span>
 
 #include "pc/cpu_registers.hpp"
 #include "pc/description/machine_description.hpp"
@@ -35,12 +34,10 @@ public:
     // firmware finds the ROM image there.
     Firmware(const MachineDescription& description, Memory& memory, GuestCpu& cpu);
 
-    static std::span<const FirmwareService> services();
     // The service whose entry point is at `linear`, or null.
     static const FirmwareService* service_at(uint32_t linear);
     void answer(const FirmwareService& service, CpuRegisters& registers);
 
-    Clock& clock() { return clock_; }
     VideoFirmware& video() { return video_; }
 
     // The services, as their rows name them.

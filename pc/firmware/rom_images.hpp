@@ -9,7 +9,7 @@
 
 namespace pc::firmware {
 
-inline const std::string default_video_rom_path = "/usr/share/seabios/vgabios-stdvga.bin";
+inline const std::string default_video_rom_path = Q7_DEFAULT_VIDEO_ROM;  // set by the build
 inline const std::string system_rom_path = "/usr/share/seabios/bios.bin";
 
 // The video ROM image the description names, else the default one.

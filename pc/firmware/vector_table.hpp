@@ -13,9 +13,6 @@ namespace pc::firmware {
 // Where vector `number` lies in the table's segment: its offset word,
 // then its segment word.
 constexpr uint16_t vector_offset(uint8_t number) { return uint16_t(number * 4); }
-constexpr uint32_t vector_address(uint8_t number) {
-    return linear_address(layout::vector_table_segment, vector_offset(number));
-}
 
 FarPointer read_vector(Memory& memory, uint8_t number);
 void write_vector(Memory& memory, uint8_t number, FarPointer target);

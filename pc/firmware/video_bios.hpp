@@ -18,9 +18,8 @@ public:
     // and readies it (a ROM's own start is the machine's to call).
     VideoFirmware(const MachineDescription& description, Memory& memory, GuestCpu& cpu);
 
-    // True when a video ROM image answers interrupt 10h (it must be
-    // powered on); false when the modelled firmware does.
-    bool rom_answers() const { return rom_.has_value(); }
+    // The video ROM image that answers interrupt 10h (it must be powered
+    // on); null where the modelled firmware does.
     VideoRom* rom() { return rom_ ? &*rom_ : nullptr; }
     // The ROM's costs; all zero where the model answers.
     const VideoRomCosts& rom_costs() const;
@@ -30,7 +29,6 @@ public:
 
     // The modelled firmware answers from now on.
     void use_model(const std::optional<VideoDescription>& video);
-    const VideoModel* model() const { return model_ ? &*model_ : nullptr; }
 
 private:
     Memory& memory_;

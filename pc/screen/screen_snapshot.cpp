@@ -11,6 +11,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "pc/base/regular_file.hpp"
 #include "pc/base/unique_fd.hpp"
 #include "pc/hex.hpp"
 #include "pc/base/cp437.hpp"
@@ -44,17 +45,6 @@ std::string snapshot_text(const TextScreen& screen) {
 
 SnapshotWritten failure(int error) {
     return SnapshotWritten::failure(std::string("cannot be written: ") + std::strerror(error));
-}
-
-// What stands at the snapshot's name when it is no regular file.
-const char* kind_of(mode_t mode) {
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a directory";
-    return "not a regular file";
 }
 
 // A new file beside the snapshot's name, made by this call alone (never
@@ -103,7 +93,7 @@ SnapshotWritten SnapshotPlace::write(const TextScreen& screen) const {
     struct stat there{};
     if (fstatat(directory_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(there.st_mode))
-            return SnapshotWritten::failure(std::string("cannot be written: ") + kind_of(there.st_mode) + " stands there");
+            return SnapshotWritten::failure(std::string("cannot be written: ") + kind_of_file(there.st_mode) + " stands there");
     } else if (errno != ENOENT) {
         return failure(errno);
     }
