@@ -30,8 +30,10 @@ Memory::Memory(Memory&& other) noexcept
 void Memory::write_bytes(uint32_t address, std::span<const uint8_t> bytes) {
     address &= memory_size - 1;
     if (bytes.empty()) return;
-    if (address + bytes.size() <= text_screen_start) {
+    if (address + bytes.size() <= layout::rom_area_start) {
         std::memcpy(bytes_ + address, bytes.data(), bytes.size());
+        if (address < text_screen_start + layout::text_screen_bytes && address + bytes.size() > text_screen_start)
+            text_screen_written_ = true;
         return;
     }
     for (const uint8_t byte : bytes) write(address++, byte);
@@ -40,7 +42,7 @@ void Memory::write_bytes(uint32_t address, std::span<const uint8_t> bytes) {
 void Memory::read_bytes(uint32_t address, std::span<uint8_t> bytes) const {
     address &= memory_size - 1;
     if (bytes.empty()) return;
-    if (address + bytes.size() <= text_screen_start) {
+    if (address + bytes.size() <= layout::rom_area_start) {
         std::memcpy(bytes.data(), bytes_ + address, bytes.size());
         return;
     }

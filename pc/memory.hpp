@@ -54,8 +54,9 @@ public:
         write_byte(segment, uint16_t(offset + 1), uint8_t(value >> 8));
     }
     // Bytes from `address` on, exactly as write() and read() one by one
-    // (wrapping at 1 MiB); in one copy where they all lie below video
-    // memory, where no byte is ROM, an empty socket or the screen.
+    // (wrapping at 1 MiB, the screen marked written); in one copy where
+    // they all lie below the ROM area, where no byte is ROM or an empty
+    // socket.
     void write_bytes(uint32_t address, std::span<const uint8_t> bytes);
     void read_bytes(uint32_t address, std::span<uint8_t> bytes) const;
     // Lays bytes from `address` on, wrapping at 1 MiB, whatever the area

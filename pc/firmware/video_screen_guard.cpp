@@ -1,6 +1,7 @@
 #include "pc/firmware/video_screen_guard.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
@@ -22,28 +23,33 @@ uint32_t cell_bytes(Memory& memory) {
     return bytes < layout::text_screen_bytes ? bytes : layout::text_screen_bytes;
 }
 
+uint32_t field_bytes(const FieldRange& range) { return uint32_t(range.last - range.first + 1); }
+
 }  // namespace
 
 ScreenState save_screen_state(Memory& memory) {
     ScreenState state;
-    const uint32_t bytes = cell_bytes(memory);
-    // Video memory is plain RAM with no watch on it: a straight copy will do,
-    // and keeps a firmware call cheap.
-    const uint8_t* cells = memory.raw() + linear_address(layout::text_screen_segment, 0);
-    state.cells.assign(cells, cells + bytes);
-    for (const FieldRange& range : screen_fields)
-        for (uint16_t at = range.first; at <= range.last; ++at)
-            state.bios_fields.push_back(memory.raw()[linear_address(layout::bios_data_segment, at)]);
+    state.cells.resize(cell_bytes(memory));
+    memory.read_bytes(linear_address(layout::text_screen_segment, 0), state.cells);
+    for (const FieldRange& range : screen_fields) {
+        const size_t at = state.bios_fields.size();
+        state.bios_fields.resize(at + field_bytes(range));
+        memory.read_bytes(linear_address(layout::bios_data_segment, range.first),
+                          std::span(state.bios_fields).subspan(at, field_bytes(range)));
+    }
     return state;
 }
 
+// Through Memory's writes, so that the display finds the screen changed.
 void restore_screen_state(Memory& memory, const ScreenState& state) {
-    for (size_t i = 0; i < state.cells.size(); ++i)
-        memory.write_byte(layout::text_screen_segment, uint16_t(i), state.cells[i]);
+    memory.write_bytes(linear_address(layout::text_screen_segment, 0), state.cells);
     size_t next = 0;
-    for (const FieldRange& range : screen_fields)
-        for (uint16_t at = range.first; at <= range.last && next < state.bios_fields.size(); ++at)
-            memory.write_byte(layout::bios_data_segment, at, state.bios_fields[next++]);
+    for (const FieldRange& range : screen_fields) {
+        const size_t count = std::min<size_t>(field_bytes(range), state.bios_fields.size() - next);
+        memory.write_bytes(linear_address(layout::bios_data_segment, range.first),
+                           std::span(state.bios_fields).subspan(next, count));
+        next += count;
+    }
 }
 
 }  // namespace pc::firmware
