@@ -17,12 +17,13 @@ namespace {
 
 using firmware::FarPointer;
 
-constexpr uint32_t system_rom_start = uint32_t(layout::system_rom_segment) * 16;
+// The firmware's entry points all lie in the F000h segment.
+constexpr uint32_t firmware_entries_start = uint32_t(layout::system_rom_segment) * 16;
 constexpr uint32_t dos_kernel_start = uint32_t(layout::dos_kernel_segment) * 16;
 constexpr uint32_t dos_kernel_size = layout::dos_kernel_bytes;
 
 // Guest code runs mostly in the video ROM and RAM: two compares send it on.
-bool maybe_a_stub(uint32_t linear) { return linear >= system_rom_start || linear - dos_kernel_start < dos_kernel_size; }
+bool maybe_a_stub(uint32_t linear) { return linear >= firmware_entries_start || linear - dos_kernel_start < dos_kernel_size; }
 
 }  // namespace
 

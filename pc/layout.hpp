@@ -7,7 +7,8 @@
 //   0000:0000  interrupt vector table (256 far pointers)
 //   0040:0000  BIOS data area
 //   0050:0000  DOS communication area
-//   0070:0000  DOS kernel: entry points of its services (int 20h..2Fh)
+//   0070:0000  DOS kernel: its device chain, and from 0070:0100 the entry
+//              points of its services (vectors 00h, 20h..2Fh)
 //   0FF0:0000  program segment prefix of the running program (256 bytes;
 //              command tail length at 80h, text from 81h, closed by 0Dh)
 //   1000:0000  program code segment (entry points the program hands to DOS)
@@ -18,7 +19,8 @@
 //   A000:0000  video memory (graphics); B000:0000 monochrome text
 //   B800:0000  colour text screen: character, attribute per cell
 //   C000:0000  video ROM
-//   F000:0000  system firmware ROM (entry points at F000:E000 upwards)
+//   E000:0000  system firmware ROM, its last 128 KiB up to F000:FFFF
+//              (entry points in the F000h segment, from F000:E000 up)
 #include <cstdint>
 
 namespace pc::layout {

@@ -1,8 +1,8 @@
 #pragma once
 // The stand-in PC as a whole: one Machine object per program run. Making
-// it powers the PC on, in the order a PC starts (pc/machine.cpp); destroying
-// it puts the terminal back and writes the screen snapshot, however the
-// run ends.
+// it powers the PC on, in the order a PC starts (pc/machine.cpp). The
+// program's end (end_program), or else destroying it, ends DOS's
+// searches, puts the terminal back and writes the screen snapshot.
 #include <cstdint>
 #include <memory>
 #include <optional>

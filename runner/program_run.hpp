@@ -2,8 +2,9 @@
 // One run of a program on the stand-in PC: the machine powered on, the
 // console layer's state beside it, the console started before the
 // program's first statement, the program's steps, and its end, however it
-// comes, unwound to here. The process entry and the build's snapshot
-// recorder both run programs this way.
+// comes: unwound to here, or the process ended by the machine, as the
+// run's options say. The process entry and the build's snapshot recorder
+// both run programs this way.
 #include <string>
 #include <vector>
 

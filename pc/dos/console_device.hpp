@@ -33,8 +33,8 @@ public:
     // screen scrolls at its last row), BS back a column, BEL nothing.
     void teletype(const std::string& bytes);
 
-    // Test hook: while set, what would go to the host's standard output is
-    // appended here instead.
+    // While set, what would go to the host's standard output is appended
+    // here instead (the build's recorder, which prints nothing, and tests).
     void capture_host_output(std::string* into) { host_output_capture_ = into; }
     // Writes bytes to the host's standard output or error; returns how
     // many were taken (a failed write is reported as 0, never retried).

@@ -5,10 +5,12 @@
 // it lays the screen into memory; at its end the terminal is given back
 // and the snapshot a description asks for is written.
 //
-// It is the one native writer of the screen: the console layer and DOS's
-// teletype change cells, rows and cursor through it, and a scroll or a
-// clear reaches the terminal's presenter and its plain lines from here,
-// whoever makes it (a video ROM's included, told by its firmware).
+// The console layer and DOS's teletype change cells, rows and cursor
+// through it, and a scroll or a clear reaches the terminal's presenter
+// and its plain lines from here, whoever makes it (a video ROM's
+// included, told by its firmware). Video memory stays the truth: what
+// another writer puts there (guest code, the firmware putting the screen
+// back after a video ROM call) the presenter finds by comparing.
 #include <memory>
 #include <optional>
 #include <string>
