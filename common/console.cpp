@@ -1,5 +1,6 @@
 #include "common/console.hpp"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "common/console_layer.hpp"
@@ -15,7 +16,7 @@ namespace {
 // The running program's, kept for it by whoever runs it.
 ConsoleLayer& layer() { return door().console; }
 // The PC's display, which writes the screen and shows it.
-pc::Display& screen() { return door().machine.display(); }
+pc::Display& screen() { return door().display; }
 
 using pc::layout::plain_attribute;
 namespace bda = pc::layout::bda;
@@ -224,7 +225,8 @@ void give_back_break_key() {
     dos_call(request);
     // DOS does not come back from 4Ch; a vector 21h that leads elsewhere
     // may, and then nothing the program asked for was sure to be done.
-    door().machine.stop_run("the program's request to end came back");
+    door().host.stop_run("the program's request to end came back");
+    std::abort();  // not reached: the machine ends the run; said for the compiler, which cannot see through the call
 }
 
 const char* error_message(int16_t number) {

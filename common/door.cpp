@@ -11,7 +11,8 @@ ProgramDoor* open_door = nullptr;
 
 }  // namespace
 
-OpenDoor::OpenDoor(pc::Machine& machine, ConsoleLayer& console) : door_{machine, console} {
+OpenDoor::OpenDoor(pc::Machine& machine, ConsoleLayer& console)
+    : door_{machine.interrupts(), machine.memory(), machine.display(), machine, console} {
     if (open_door) {
         std::fputs("a second program door was opened while one is open\n", stderr);
         std::abort();

@@ -6,13 +6,17 @@
 #include "common/console_layer.hpp"
 #include "pc/machine.hpp"
 
+// The parts of the machine a program reaches, each for what it does.
 struct ProgramDoor {
-    pc::Machine& machine;
+    pc::Interrupts& interrupts;  // the gateway's INT
+    pc::Memory& memory;          // peek_byte and the program's data blocks
+    pc::Display& display;        // the console layer's screen
+    pc::ProgramHost& host;       // the data segment's reservations, the program's end
     ConsoleLayer& console;
 };
 
-// The door stays open onto `machine` and `console` for as long as this
-// lives; one at a time.
+// The door stays open onto the parts of `machine`, and `console`, for as
+// long as this lives; one at a time.
 class OpenDoor {
 public:
     OpenDoor(pc::Machine& machine, ConsoleLayer& console);

@@ -55,7 +55,7 @@ void call_interrupt(int16_t& number, const RegisterSet& request, RegisterSet& re
     if (!in_range(number)) return;
     pc::CpuRegisters cpu = load_words(request);
     cpu.ds = cpu.es = pc::layout::program_data_segment;
-    door().machine.interrupts().raise(uint8_t(number), cpu);
+    door().interrupts.raise(uint8_t(number), cpu);
     store_words(cpu, reply);
 }
 
@@ -64,7 +64,7 @@ void call_interrupt_ex(int16_t& number, const RegisterSetEx& request, RegisterSe
     pc::CpuRegisters cpu = load_words(request);
     cpu.ds = segment_or_data(request.ds);
     cpu.es = segment_or_data(request.es);
-    door().machine.interrupts().raise(uint8_t(number), cpu);
+    door().interrupts.raise(uint8_t(number), cpu);
     store_words(cpu, reply);
     reply.ds = program_word(cpu.ds);
     reply.es = program_word(cpu.es);

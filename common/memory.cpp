@@ -9,7 +9,7 @@
 
 namespace {
 
-pc::Memory& memory() { return door().machine.memory(); }
+pc::Memory& memory() { return door().memory; }
 
 }  // namespace
 
@@ -18,7 +18,7 @@ int16_t peek_byte(int32_t segment, int32_t offset) {
 }
 
 DataBlock reserve_data(uint16_t size) {
-    return {pc::layout::program_data_segment, door().machine.reserve_program_data(size), size};
+    return {pc::layout::program_data_segment, door().host.reserve_program_data(size), size};
 }
 
 void store_data_byte(const DataBlock& block, uint16_t index, uint8_t value) {

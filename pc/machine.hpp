@@ -38,7 +38,20 @@ struct MachineOptions {
     std::string program_name = {};  // what the machine's own messages begin with ("atrset")
 };
 
-class Machine final : public ProgramEnder {
+// What the program's loader keeps for the run: the program's data
+// segment, and its end.
+class ProgramHost : public ProgramEnder {
+public:
+    // Reserves `size` zero-filled bytes in the program's data segment and
+    // returns their offset there, as the program's loader lays out its
+    // variables. Ends the run (exit code 255) when the segment is full.
+    virtual uint16_t reserve_program_data(uint16_t size) = 0;
+
+protected:
+    ~ProgramHost() = default;
+};
+
+class Machine final : public ProgramHost {
 public:
     // `arguments` are the program's arguments after its name: DOS's
     // command tail is made of them.
@@ -47,10 +60,7 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Reserves `size` zero-filled bytes in the program's data segment and
-    // returns their offset there, as the program's loader lays out its
-    // variables. Ends the run (exit code 255) when the segment is full.
-    uint16_t reserve_program_data(uint16_t size);
+    uint16_t reserve_program_data(uint16_t size) override;
 
     // Ends the program's run as the options say: unwound as ProgramEnd, or
     // the process ended with `exit_code`; either way once the terminal is

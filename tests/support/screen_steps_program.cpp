@@ -64,7 +64,7 @@ void run_step(const std::string& step, int& printed) {
     if (step == "PRINT") {
         print_text("line " + std::to_string(++printed), PrintEnd::NewLine);
     } else if (step == "SCROLL") {
-        pc::Display& display = door().machine.display();
+        pc::Display& display = door().display;
         display.scroll_up(console.area_top, console.area_bottom, pc::layout::plain_attribute);
         display.show();
     } else if (step == "CLEAR") {
