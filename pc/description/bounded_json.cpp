@@ -52,11 +52,9 @@ public:
     }
 
     BoundedJson result() && {
-        BoundedJson read;
-        read.not_json = std::move(not_json_);
-        read.refused = std::move(refused_);
-        if (read.not_json.empty() && read.refused.empty()) read.value = std::move(root_);
-        return read;
+        if (!not_json_.empty()) return BoundedJson::failure({true, std::move(not_json_)});
+        if (!refused_.empty()) return BoundedJson::failure({false, std::move(refused_)});
+        return BoundedJson::success(std::move(root_));
     }
 
 private:

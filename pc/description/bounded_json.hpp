@@ -5,10 +5,11 @@
 // key is. A key given twice in one object is refused too, where a plain
 // JSON reader would keep the last.
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "pc/result.hpp"
 
 namespace pc {
 
@@ -20,11 +21,15 @@ struct JsonBounds {
     const char* root_name;         // what messages call the outermost value
 };
 
-struct BoundedJson {
-    std::optional<nlohmann::json> value;
-    std::string not_json;  // the JSON reader's own message when the text is no JSON
-    std::string refused;   // else "where: what is wrong" when a bound or a key twice refused it
+// Why a text gave no value: it is no JSON (the JSON reader's own
+// message), or a bound or a key given twice refused it ("where: what is
+// wrong").
+struct JsonRefusal {
+    bool not_json = false;
+    std::string message;
 };
+
+using BoundedJson = Result<nlohmann::json, JsonRefusal>;
 
 BoundedJson read_bounded_json(const std::string& text, const JsonBounds& bounds);
 

@@ -339,9 +339,9 @@ DescriptionRead parse_machine_description(const std::string& json_text, const st
                                                      .string_bytes = description_most_string_bytes,
                                                      .long_strings_key = "bytes",
                                                      .root_name = "description"});
-    if (!read.not_json.empty()) {
+    if (!read.ok() && read.error().not_json) {
         // A syntax error, or a number too large for any type.
-        std::string what = read.not_json;
+        std::string what = read.error().message;
         // nlohmann's messages start with "[json.exception.parse_error.101] ".
         if (auto end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
         // They end with the token read up to the fault, which may be a
@@ -353,8 +353,8 @@ DescriptionRead parse_machine_description(const std::string& json_text, const st
             what = what.substr(0, quote + last_read.size()) + "..." + what.substr(what.size() - 1 - most_quoted);
         return refused(file + ": not valid JSON: " + printable(what));
     }
-    if (!read.value) return refused(file + ": " + read.refused);
-    const json& root = *read.value;
+    if (!read.ok()) return refused(file + ": " + read.error().message);
+    const json& root = read.value();
     try {
         MachineDescription machine = read_root(root);
         machine.source = source;
