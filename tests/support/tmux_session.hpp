@@ -23,8 +23,11 @@ public:
     // Everything the pane holds, history first, one line per row, trailing
     // blanks removed.
     std::string history() const;
-    // Waits until the visible pane contains `text`; false after the timeout.
-    bool wait_for(const std::string& text, int timeout_ms = 5000) const;
+    // Waits until the visible pane contains `text`; false after the timeout,
+    // which is long because it only matters when the text never comes: a
+    // loaded machine (the suite runs its tests side by side) may take
+    // seconds to start a pipeline in the pane's shell.
+    bool wait_for(const std::string& text, int timeout_ms = 30000) const;
 
 private:
     std::string tmux(const std::string& arguments) const;
