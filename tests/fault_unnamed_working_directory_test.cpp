@@ -24,6 +24,7 @@
 
 #include "support/atrset_processes.hpp"
 #include "support/dos_files.hpp"
+#include "support/required.hpp"
 #include "support/run_program.hpp"
 
 using namespace q7test;
@@ -187,7 +188,10 @@ TEST_P(FaultUnnamedWorkingDirectory, RelativePathsAreNotFoundNeverTheRoot) {
     const LostDirectoryCase& c = GetParam();
     if (c.runner == Runner::Superuser && geteuid() != 0) GTEST_SKIP() << "runs the program as the superuser";
     const ProgramRun run = run_lost(c, {c.spec, "/R+"});
-    if (run.exit_code == setup_failed) GTEST_SKIP() << "no root of the test's own here: " << run.output;
+    // Only the superuser is sure to be let make the root: a normal user
+    // needs user namespaces, which a kernel setting may refuse.
+    if (run.exit_code == setup_failed)
+        Q7_SKIP_FOR_WANT_OF(Want::InstalledAsRoot) << "no root of the test's own here: " << run.output;
     EXPECT_EQ(run.exit_code, 0) << run.output;
     if (c.path_not_found) {
         EXPECT_NE(run.output.find("\r\nPath Not Found\r\nNo Files match:  \r\n"), std::string::npos) << run.output;
