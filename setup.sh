@@ -16,6 +16,9 @@ and builds the four programs into build/bin/.
   --with-fuzzers   also what tests/fuzz needs (clang and libFuzzer); implies --tests
   --package        also the Debian package, build/q7-utilities_VERSION_ARCH.deb
   --help           this text
+
+The build runs one job per processor; CMAKE_BUILD_PARALLEL_LEVEL, when set,
+says how many instead:  CMAKE_BUILD_PARALLEL_LEVEL=4 ./setup.sh --tests
 EOF_USAGE
 }
 
@@ -31,6 +34,15 @@ for option in "$@"; do
         *) echo "setup: unknown option $option (./setup.sh --help lists the options)" >&2; exit 2 ;;
     esac
 done
+
+# CMake's own setting for how many jobs a build runs, if given; else one
+# for each processor.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+case "$jobs" in
+    ''|*[!0-9]*|0*)
+        echo "setup: CMAKE_BUILD_PARALLEL_LEVEL must be a number of jobs, 1 or more, not \"$jobs\"" >&2
+        exit 2 ;;
+esac
 
 # The programs: the build, JSON, terminfo's header, the x86 emulator and
 # the firmware images the built-in PC runs.
@@ -115,7 +127,7 @@ fi
 mkdir -p build
 log=build/setup.log
 if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $configure &&
-       cmake --build build -j"$(nproc)" --target $targets; } >"$log" 2>&1; then
+       cmake --build build -j"$jobs" --target $targets; } >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "setup: the build failed; the whole log is $log" >&2
     exit 1
