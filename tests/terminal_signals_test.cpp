@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <string.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -38,6 +39,25 @@ void expect_taken(const PtyTerminal& terminal, const std::string& what) {
     EXPECT_FALSE(terminal.cursor_visible()) << what;
 }
 
+int row_showing(const PtyTerminal& terminal, const std::string& text) {
+    for (int r = 25; r >= 1; --r)
+        if (terminal.row(r) == text) return r;
+    return 0;
+}
+
+// What the shell says next (its "Quit", its prompt) stands on a line of
+// its own: the cursor is at the start of the line below the key prompt.
+void expect_below_the_prompt(PtyTerminal& terminal, const std::string& what) {
+    const int prompt_row = row_showing(terminal, prompt);
+    ASSERT_GT(prompt_row, 0) << what;
+    EXPECT_EQ(terminal.cursor_row(), std::min(prompt_row + 1, 25)) << what;
+    EXPECT_EQ(terminal.cursor_column(), 1) << what;
+    EXPECT_EQ(terminal.row(terminal.cursor_row()), "") << what;
+    terminal.show("Quit\r\n");
+    EXPECT_GT(row_showing(terminal, prompt), 0) << what;
+    EXPECT_GT(row_showing(terminal, "Quit"), 0) << what;
+}
+
 int rows_showing(const PtyTerminal& terminal, const std::string& text) {
     int count = 0;
     for (int r = 1; r <= 25; ++r) count += terminal.row(r) == text;
@@ -64,6 +84,7 @@ TEST_P(EndingSignals, GiveTheTerminalBack) {
     terminal.send_signal(c.number);
     EXPECT_EQ(terminal.wait_for_exit(), 128 + c.number);
     expect_given_back(terminal, c.name);
+    expect_below_the_prompt(terminal, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
@@ -95,14 +116,36 @@ TEST(EndingSignalsWithDosBreakHandler, InterruptGivesTheTerminalBack) {
     expect_given_back(terminal, "INT");
 }
 
-TEST(TerminalKeys, CtrlBackslashEndsTheRunAndGivesTheTerminalBack) {
+namespace {
+
+struct Earlier {
+    const char* name;
+    int lines;  // the shell's lines above the command
+};
+
+void PrintTo(const Earlier& earlier, std::ostream* out) { *out << earlier.name; }
+
+class CtrlBackslash : public ::testing::TestWithParam<Earlier> {};
+
+}  // namespace
+
+// The prompt's row is the last the screen shows: on a terminal full of
+// earlier lines, the quit leaves the cursor on a new line at its foot.
+TEST_P(CtrlBackslash, EndsTheRunAndGivesTheTerminalBackBelowThePrompt) {
     PtyTerminal terminal(25, 80);
+    for (int i = 1; i <= GetParam().lines; ++i) terminal.show("earlier " + std::to_string(i) + "\r\n");
+    terminal.show("$ hexpeek 47104:0\r\n");
     terminal.start("hexpeek", {overflow});
     ASSERT_TRUE(terminal.wait_for_text(prompt));
     terminal.type("\x1c");  // Ctrl+\: the terminal's quit key
     EXPECT_EQ(terminal.wait_for_exit(), 128 + SIGQUIT);
     expect_given_back(terminal, "Ctrl+\\");
+    expect_below_the_prompt(terminal, "Ctrl+\\");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CtrlBackslash,
+                         ::testing::Values(Earlier{"fresh", 0}, Earlier{"full", 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalKeys, CtrlCIsAKeyThatStopsNothing) {
     PtyTerminal terminal(25, 80);

@@ -94,12 +94,14 @@ void Display::rows_cleared(uint8_t top, uint8_t bottom) {
 }
 
 void Display::show() {
-    // Back from a stop: the terminal shows what the shell left there.
-    if (terminal_ && terminal_->continued() && presenter_) {
-        presenter_->redraw();
-        return;
+    if (presenter_) {
+        // Back from a stop, the terminal shows what the shell left there;
+        // resized, whatever the terminal made of its rows.
+        const bool continued = terminal_->continued();
+        const bool resized = terminal_->resized();
+        if (continued || resized) presenter_->redraw();
+        else presenter_->present();
     }
-    if (presenter_) presenter_->present();
     if (lines_) lines_->present();
 }
 
@@ -111,7 +113,7 @@ std::optional<uint8_t> Display::read_key() {
     while (true) {
         if (const auto key = terminal_->read_key(resize_look)) return key;
         if (terminal_->gone()) return std::nullopt;
-        const bool resized = terminal_->size_changed();
+        const bool resized = terminal_->resized() | terminal_->size_changed();
         if ((terminal_->continued() || resized) && presenter_) presenter_->redraw();
     }
 }

@@ -102,13 +102,24 @@ bool Terminal::size_changed() {
     return changed;
 }
 
+bool Terminal::resized() {
+    if (!take_resized()) return false;
+    size_changed();
+    return true;
+}
+
 void Terminal::draw_as_screen() {
     drawn_ = true;
     set_restore_cursor(1, 1);
 }
 
-void Terminal::set_restore_cursor(int row, int column) {
-    if (!drawn_ || (row == restore_row_ && column == restore_column_)) return;
+void Terminal::set_restore_cursor(int row, int column, int signal_end_row) {
+    if (!drawn_) return;
+    if (signal_end_row != signal_end_row_) {
+        signal_end_row_ = signal_end_row;
+        set_signal_end_row(signal_end_row);
+    }
+    if (row == restore_row_ && column == restore_column_) return;
     restore_row_ = row;
     restore_column_ = column;
     set_restore_place(row, column);

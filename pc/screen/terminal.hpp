@@ -40,6 +40,10 @@ public:
     TerminalSize size() const { return size_; }
     // Reads the size again; true when it changed since the last look.
     bool size_changed();
+    // True once after the terminal said its size changed (SIGWINCH), its
+    // size then read again; even when it is the size last seen, as a size
+    // that went and came back may have left the terminal's rows elsewhere.
+    bool resized();
     // True once after the program went on from a stop (Ctrl+Z, SIGTSTP,
     // SIGSTOP): the terminal has the run's modes again, if the program is
     // in the foreground, and shows what the shell left on it.
@@ -68,9 +72,11 @@ public:
 
     // The terminal is drawn on as a screen: at the end, however the run
     // ends, it gets its scroll region, colours and a visible cursor back,
-    // the cursor at the 1-based place last set here.
+    // the cursor at the 1-based place last set here; at an end by a
+    // signal, at the start of the line below `signal_end_row` when that is
+    // not 0 (pc/screen/terminal_guard.hpp).
     void draw_as_screen();
-    void set_restore_cursor(int row, int column);
+    void set_restore_cursor(int row, int column, int signal_end_row = 0);
 
 private:
     Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor);
@@ -90,6 +96,7 @@ private:
     bool gone_ = false;
     bool drawn_ = false;
     int restore_row_ = 0, restore_column_ = 0;  // where the cursor is put back
+    int signal_end_row_ = 0;
     std::string typed_keys_;  // read with other answers, not yet used
     // A position query sent and not answered yet: its answer is consumed
     // wherever it turns up, never left for the shell.

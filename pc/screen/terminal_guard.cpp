@@ -32,7 +32,9 @@ struct Guard {
     // Where the cursor is put back, row << 16 | column; 0: the terminal
     // is not drawn on, nothing to put back but the modes.
     volatile sig_atomic_t restore_place = 0;
+    volatile sig_atomic_t signal_end_row = 0;
     volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t resized = 0;
 
     char held[held_capacity];
     volatile size_t held_length = 0;
@@ -100,11 +102,11 @@ char* put_text(char* at, const char* text) {
     return at;
 }
 
-void put_terminal_back() {
+void put_terminal_back(bool ending) {
     if (guard.fd < 0) return;
     send_held_from_handler();
     char sequence[restore_sequence_room];
-    const size_t length = restore_sequence(sequence);
+    const size_t length = restore_sequence(sequence, ending);
     ssize_t ignored = ::write(guard.fd, sequence, length);
     (void)ignored;
     tcsetattr(guard.fd, TCSANOW, &guard.modes);
@@ -127,7 +129,7 @@ void end_from_signal(int signal_number, siginfo_t* info, void*) {
         errno = saved_errno;
         return;
     }
-    put_terminal_back();
+    put_terminal_back(true);
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -148,7 +150,7 @@ void catch_stop_signal() {
 // it goes on as after a stop.
 void stop_from_signal(int) {
     const int saved_errno = errno;
-    put_terminal_back();
+    put_terminal_back(false);
     signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
@@ -173,6 +175,11 @@ void continue_from_signal(int) {
     errno = saved_errno;
 }
 
+// The terminal changed size: whatever it did with what it showed (rows
+// dropped, reflowed, pulled back from its history), the run draws its
+// screen afresh at its next chance.
+void resize_from_signal(int) { guard.resized = 1; }
+
 template <typename Each>
 void for_each_ending_signal(Each each) {
     for (int s : ending_signals) each(s);
@@ -194,7 +201,9 @@ void guard_terminal(int fd, const termios& modes, const termios& run_modes) {
     guard.modes = modes;
     guard.run_modes = run_modes;
     guard.restore_place = 0;
+    guard.signal_end_row = 0;
     guard.continued = 0;
+    guard.resized = 0;
     guard.held_length = 0;
     guard.busy = 0;
     guard.send_due = 0;
@@ -212,6 +221,11 @@ void guard_terminal(int fd, const termios& modes, const termios& run_modes) {
     go_on.sa_flags = SA_RESTART;
     sigemptyset(&go_on.sa_mask);
     sigaction(SIGCONT, &go_on, nullptr);
+    struct sigaction resize{};
+    resize.sa_handler = resize_from_signal;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);
 
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
@@ -230,6 +244,7 @@ void release_terminal() {
     for_each_ending_signal([](int s) { signal(s, SIG_DFL); });
     signal(SIGTSTP, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
     guard.fd = -1;
 }
 
@@ -238,15 +253,26 @@ void set_restore_place(int row, int column) {
     guard.restore_place = std::clamp(row, 1, 0x7FFF) << 16 | std::clamp(column, 1, 0xFFFF);
 }
 
-size_t restore_sequence(char* sequence) {
+void set_signal_end_row(int row) { guard.signal_end_row = std::clamp(row, 0, 0x7FFF); }
+
+size_t restore_sequence(char* sequence, bool by_signal) {
     const int place = guard.restore_place;
     if (place == 0) return 0;
+    const int below_row = by_signal ? int(guard.signal_end_row) : 0;
     char* at = put_text(sequence, "\x1b[0m\x1b[r\x1b[");
-    at = put_digits(at, place >> 16);
+    at = put_digits(at, below_row > 0 ? below_row : place >> 16);
     *at++ = ';';
-    at = put_digits(at, place & 0xFFFF);
-    at = put_text(at, "H\x1b[?25h");
+    at = put_digits(at, below_row > 0 ? 1 : place & 0xFFFF);
+    // A line feed from that row's start: the next row's start, the
+    // terminal scrolling when the row is its last.
+    at = put_text(at, below_row > 0 ? "H\n\x1b[?25h" : "H\x1b[?25h");
     return size_t(at - sequence);
+}
+
+bool take_resized() {
+    if (!guard.resized) return false;
+    guard.resized = 0;
+    return true;
 }
 
 bool take_continued() {

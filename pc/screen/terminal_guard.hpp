@@ -13,6 +13,8 @@
 // held and puts the terminal back first; a stop (Ctrl+Z, SIGTSTP) does
 // the same before the program stops; going on (SIGCONT) takes the
 // terminal again in the run's modes when the program is in the foreground.
+// A change of the terminal's size (SIGWINCH) is noted for the run to
+// draw its screen afresh.
 #include <termios.h>
 
 #include <cstddef>
@@ -28,13 +30,22 @@ void release_terminal();
 // The terminal is drawn on: from now on its colours, scroll region and
 // cursor are put back before its modes, the cursor at this 1-based place.
 void set_restore_place(int row, int column);
+// Where a signal that ends the run leaves the cursor instead, so that
+// what the shell says next stands on a line of its own: at the start of
+// the line below `row`, the last row showing the program's output at or
+// below the cursor (fed at the terminal's foot when it is the last row);
+// 0: at the restore place, which already stands below all of it.
+void set_signal_end_row(int row);
 // What puts them back, into `sequence`, which holds
 // restore_sequence_room bytes; its length (0 while nothing is drawn).
+// `by_signal`: for a signal that ends the run.
 constexpr size_t restore_sequence_room = 64;
-size_t restore_sequence(char* sequence);
+size_t restore_sequence(char* sequence, bool by_signal = false);
 
 // True once after the program went on from a stop.
 bool take_continued();
+// True once after the terminal changed size (or was told it did).
+bool take_resized();
 
 // Output for the terminal, held for a frame at most; false when the
 // terminal took none of it (it is gone).

@@ -91,6 +91,7 @@ void TerminalPresenter::write_cell(int row, int column, Cell cell) {
     if (glyph.size() == 1) out_.push_back(glyph[0]);
     else out_ += glyph;
     shown_[size_t(row - 1)][size_t(column - 1)] = cell;
+    if (row > lowest_shown_ && cell != Cell{}) lowest_shown_ = row;
     // At the terminal's last column the cursor waits in a pending-wrap
     // state whose position terminals disagree on: forget it.
     if (column >= columns_) known_row_ = known_column_ = 0;
@@ -195,6 +196,7 @@ void TerminalPresenter::send_scrolls() {
             std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
         }
         std::rotate(row_state_.begin() + (top - 1), row_state_.begin() + (top - 1 + lines), row_state_.begin() + bottom);
+        if (lowest_shown_ >= top && lowest_shown_ <= bottom) lowest_shown_ = std::max(top - 1, lowest_shown_ - lines);
         for (int row = bottom - lines + 1; row <= bottom; ++row) {
             blank(shown_[size_t(row - 1)]);
             row_state_[size_t(row - 1)] = RowState::Known;
@@ -233,6 +235,7 @@ void TerminalPresenter::push_into_history() {
     out_ += "\x1b[H\x1b[2J";
     known_row_ = known_column_ = 1;
     for (auto& row : shown_) blank(row);
+    lowest_shown_ = 0;
     std::fill(row_state_.begin(), row_state_.end(), RowState::Known);
     all_changed();
 }
@@ -245,10 +248,23 @@ void TerminalPresenter::follow_cursor(int cursor_row) {
     all_changed();
     first_row_ += below;
     feed_lines_at_foot(std::min(below, rows_));
+    lowest_shown_ = std::max(0, lowest_shown_ - std::min(below, rows_));
     shown_.erase(shown_.begin(), shown_.begin() + std::min(below, rows_));
     row_state_.erase(row_state_.begin(), row_state_.begin() + std::min(below, rows_));
     shown_.resize(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     row_state_.resize(size_t(rows_), RowState::Known);
+}
+
+// The row a signal that ends the run leaves the cursor below: the last
+// row showing the program's output when it is at or below the cursor's
+// row (the key prompt's own row, say); else 0, the cursor itself already
+// standing below all of it.
+int TerminalPresenter::signal_end_row(int cursor_row) {
+    while (lowest_shown_ > 0 &&
+           std::equal(shown_[size_t(lowest_shown_ - 1)].begin(), shown_[size_t(lowest_shown_ - 1)].end(),
+                      blank_row_.begin(), blank_row_.end()))
+        --lowest_shown_;
+    return lowest_shown_ >= cursor_row ? lowest_shown_ : 0;
 }
 
 void TerminalPresenter::present() {
@@ -314,7 +330,7 @@ void TerminalPresenter::present() {
         out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
         shown_visible_ = visible;
     }
-    terminal_.set_restore_cursor(row, column);
+    terminal_.set_restore_cursor(row, column, signal_end_row(row));
     if (!out_.empty()) terminal_.write(out_);
     out_.clear();
 }
@@ -328,6 +344,7 @@ void TerminalPresenter::redraw() {
     // What the terminal shows after a resize is its own arrangement: it
     // all goes to history, and the screen is drawn afresh.
     row_state_.assign(size_t(rows_), RowState::Foreign);
+    lowest_shown_ = 0;
     known_row_ = known_column_ = 0;
     attribute_ = -1;
     shown_visible_ = -1;

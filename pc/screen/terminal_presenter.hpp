@@ -34,8 +34,9 @@ public:
     void cells_written(uint8_t row, uint8_t first_column, uint8_t last_column);
     // Sends what changed since the last call, and the cursor.
     void present();
-    // The terminal changed size: everything is drawn again below what it
-    // showed, which goes to its history.
+    // The terminal changed size, or shows what someone else left there:
+    // what it held is forgotten, and everything is drawn again below what
+    // it showed, which goes to its history.
     void redraw();
 
 private:
@@ -62,6 +63,7 @@ private:
     void blank(std::vector<Cell>& row) const;
     void all_changed();
     void may_have_changed(size_t from, size_t to);
+    int signal_end_row(int cursor_row);
 
     terminal::Terminal& terminal_;
     // Each code's glyph on the terminal, which keeps them for the run.
@@ -88,6 +90,9 @@ private:
     int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
     int attribute_ = -1;                    // -1: unknown
     int shown_visible_ = -1;                // -1: unknown
+    // No terminal row below this one shows anything of the program's
+    // (it may show nothing itself); 0: none does.
+    int lowest_shown_ = 0;
 };
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 // order, each through one writer of the screen, so that a test can make
 // the same change through the console, DOS's teletype or the video ROM.
 //   PRINT       prints "line N" and a new line (the console layer)
+//   LINES:n     prints n such lines, each dotted out to 70 columns
 //   SCROLL      the text area up one row, as the console does at its foot
 //   CLEAR       clear_screen
 //   HOME        move_cursor(1, 1)
@@ -63,6 +64,12 @@ void run_step(const std::string& step, int& printed) {
     const int16_t last_column = int16_t(console.width - 1);
     if (step == "PRINT") {
         print_text("line " + std::to_string(++printed), PrintEnd::NewLine);
+    } else if (step.rfind("LINES:", 0) == 0) {
+        for (int count = std::stoi(step.substr(6)); count > 0; --count) {
+            std::string line = "line " + std::to_string(++printed) + " ";
+            line.resize(70, '.');
+            print_text(line, PrintEnd::NewLine);
+        }
     } else if (step == "SCROLL") {
         pc::Display& display = door().display;
         display.scroll_up(console.area_top, console.area_bottom, pc::layout::plain_attribute);
