@@ -29,11 +29,12 @@ std::optional<DosattribValue> parse_dosattrib(std::span<const uint8_t> value);
 std::vector<uint8_t> dosattrib_text(uint32_t attributes);
 
 // `old_value`, parsed as `parsed`, with its attribute word replaced. A text
-// is written anew in the text form, with a NUL where it ended in one. A binary record keeps every other
-// field (versions 3 to 5 mark the word valid); its leading text follows the
-// new word where it was a hex text, stays empty where it was empty and
-// stays as it was otherwise, and the fields behind it move with it so that
-// their alignment stays as the format wants.
+// is written anew in the text form, with a NUL where it ended in one. A
+// binary record keeps every other field (versions 3 to 5 mark the word
+// valid); its leading text follows the new word where it was a hex text,
+// stays empty where it was empty and stays as it was otherwise, and the
+// fields behind it move with it so that their alignment stays as the format
+// wants.
 std::vector<uint8_t> dosattrib_with_attributes(std::span<const uint8_t> old_value,
                                                const DosattribValue& parsed, uint32_t attributes);
 

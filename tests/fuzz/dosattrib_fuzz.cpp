@@ -1,5 +1,6 @@
 // Any bytes as the value of user.DOSATTRIB: understood in one of its forms
-// or refused, never a crash; the text form written as lower-case hex; a
+// or refused, never a crash; the text form written as lower-case hex (with
+// the NUL it ended in, if any); a
 // value written back reads as what was written and keeps every field it
 // does not concern.
 #include <algorithm>
@@ -44,7 +45,10 @@ void check_rewritten(std::span<const uint8_t> value, const DosattribValue& parse
     check(back->form == parsed.form);
     check(back->attributes == attributes);
     if (parsed.form == DosattribValue::Form::Text) {
-        check(written == expected_text(attributes));
+        // A text that ended in a NUL keeps it.
+        std::vector<uint8_t> text = expected_text(attributes);
+        if (!value.empty() && value.back() == 0) text.push_back(0);
+        check(written == text);
         return;
     }
     check(back->version == parsed.version);
