@@ -3,27 +3,22 @@
 // deleted, or lies deeper than PATH_MAX), a path relative to it is not
 // found: `atrset *.* /R+` there says "Path Not Found" and changes nothing,
 // least of all the files of the root. The run sees a root of the test's
-// own: in a mount namespace of its own (a user namespace too, for a
-// normal user), chrooted into a directory holding a file of its own, the
-// host's /usr and what the program needs from /proc and /dev.
+// own (support/own_root.hpp) holding a file of its own.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/atrset_processes.hpp"
 #include "support/dos_files.hpp"
+#include "support/own_root.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
 
@@ -34,9 +29,6 @@ namespace {
 // Ids no account on a test machine is expected to hold.
 constexpr uid_t test_user = 54351;
 constexpr gid_t test_group = 54351;
-
-// A child that could not make its root says why and ends with this code.
-constexpr int setup_failed = 121;
 
 enum class Lost { Deleted, DeeperThanPathMax };
 enum class Runner { Superuser, NormalUser };
@@ -54,49 +46,6 @@ void PrintTo(const LostDirectoryCase& c, std::ostream* out) { *out << c.name; }
 // 45 names of 100 characters: 4,545 bytes below /work, past PATH_MAX.
 constexpr int deep_levels = 45;
 const std::string deep_name(100, 'd');
-
-[[noreturn]] void give_up(int report, const std::string& what) {
-    const std::string why = "setup: " + what + ": " + std::strerror(errno) + "\n";
-    [[maybe_unused]] const ssize_t written = write(report, why.data(), why.size());
-    _exit(setup_failed);
-}
-
-void write_text(const std::string& path, const std::string& text, int report) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) give_up(report, "write " + path);
-    close(fd);
-}
-
-// In the child: a mount namespace whose root is `root`, with the host's
-// system directories bound in as they are.
-void enter_own_root(const std::string& root, int report) {
-    if (geteuid() == 0) {
-        if (unshare(CLONE_NEWNS) != 0) give_up(report, "unshare a mount namespace");
-    } else {
-        const uid_t uid = geteuid();
-        const gid_t gid = getegid();
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) give_up(report, "unshare a user namespace");
-        write_text("/proc/self/setgroups", "deny", report);
-        write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1", report);
-        write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1", report);
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) give_up(report, "make / private");
-    for (const char* name : {"usr", "bin", "sbin", "lib", "lib32", "lib64", "libx32", "proc", "dev"}) {
-        const std::string host = std::string("/") + name, inside = root + host;
-        struct stat info;
-        if (lstat(host.c_str(), &info) != 0) continue;
-        if (S_ISLNK(info.st_mode)) {
-            char target[256];
-            const ssize_t length = readlink(host.c_str(), target, sizeof target - 1);
-            if (length < 0 || symlink(std::string(target, size_t(length)).c_str(), inside.c_str()) != 0)
-                give_up(report, "link " + inside);
-        } else if (mkdir(inside.c_str(), 0755) != 0 ||
-                   mount(host.c_str(), inside.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-            give_up(report, "bind " + host);
-        }
-    }
-    if (chroot(root.c_str()) != 0 || chdir("/") != 0) give_up(report, "chroot");
-}
 
 class FaultUnnamedWorkingDirectory : public testing::TestWithParam<LostDirectoryCase> {
 protected:
