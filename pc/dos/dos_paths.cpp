@@ -1,8 +1,10 @@
 #include "pc/dos/dos_paths.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "pc/dos/dos_result.hpp"
@@ -62,17 +64,35 @@ bool walk_directories(const Drive& drive, char letter, ListingCache& listings, s
     return true;
 }
 
-// The shell's directory as host names below the root; none when it has
-// no name to give (deleted, longer than PATH_MAX, outside this root):
-// then no path relative to it leads anywhere, and above all not to the
-// root.
-std::optional<std::vector<std::string>> host_current_directory() {
+// The shell's directory, held, and the host names below the root that
+// name it; none when it has no name to give (deleted, longer than
+// PATH_MAX, outside this root) or when that name leads to another
+// directory (a mount over it, a link put in its place): then no path
+// relative to it leads anywhere, and above all not to the root.
+struct ShellDirectory {
+    UniqueFd held;
     std::vector<std::string> components;
+};
+
+std::optional<ShellDirectory> shell_directory(int root) {
+    ShellDirectory shell;
+    shell.held = UniqueFd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     char buffer[PATH_MAX];
-    if (!getcwd(buffer, sizeof buffer) || buffer[0] != '/') return std::nullopt;
-    for (const std::string_view part : split_components(buffer))
-        if (!part.empty()) components.emplace_back(part);
-    return components;
+    if (!shell.held || !getcwd(buffer, sizeof buffer) || buffer[0] != '/') return std::nullopt;
+    // Host names separated by "/" alone: a "\" is part of a name.
+    const std::string_view text(buffer);
+    size_t start = 1;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('/', start), text.size());
+        if (end > start) shell.components.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    const UniqueFd named(openat(root, relative_path(shell.components).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat held_info, named_info;
+    if (!named || fstat(shell.held.get(), &held_info) != 0 || fstat(named.get(), &named_info) != 0 ||
+        held_info.st_dev != named_info.st_dev || held_info.st_ino != named_info.st_ino)
+        return std::nullopt;
+    return shell;
 }
 
 Drive drive_at(const std::string& root, bool confined) {
@@ -88,9 +108,13 @@ Drive drive_at(const std::string& root, bool confined) {
 DriveSetup drive_setup_from(const MachineDescription& description, ListingCache& listings) {
     DriveSetup setup;
     if (description.drives.empty()) {
-        setup.drives['C'] = drive_at("/", false);
+        Drive& c = setup.drives['C'] = drive_at("/", false);
         setup.current_drive = 'C';
-        setup.current_directory = host_current_directory();
+        if (std::optional<ShellDirectory> shell = shell_directory(c.handle.get())) {
+            c.current = std::move(shell->held);
+            c.current_path = relative_path(shell->components);
+            setup.current_directory = std::move(shell->components);
+        }
     } else {
         for (const auto& [letter, root] : description.drives) setup.drives[upper_ascii(letter)] = drive_at(root, true);
         setup.current_drive = setup.drives.count('C') ? 'C' : setup.drives.begin()->first;

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace pc::dos {
 
@@ -14,6 +15,21 @@ namespace {
 // climbs with ".." makes the kernel answer EAGAIN rather than risk a
 // wrong answer; a few tries get through ordinary traffic.
 constexpr int lookup_tries = 8;
+
+// Where a lookup on the built-in C: starts: the held shell's directory
+// with the rest of the path when the path is that directory or lies below
+// it (a rename, a link in its place or a mount over its name meanwhile
+// leads nowhere else), else the root with the whole path.
+std::pair<int, std::string> lookup_start(const Drive& drive, const std::string& relative) {
+    if (drive.current) {
+        const std::string& held = drive.current_path;
+        if (relative == held) return {drive.current.get(), "."};
+        if (relative.size() > held.size() && relative.compare(0, held.size(), held) == 0 &&
+            relative[held.size()] == '/')
+            return {drive.current.get(), relative.substr(held.size() + 1)};
+    }
+    return {drive.handle.get(), relative};
+}
 
 }  // namespace
 
@@ -33,7 +49,10 @@ std::string relative_path(const std::vector<std::string>& components, const std:
 }
 
 int open_in_drive(const Drive& drive, const std::string& relative, int flags) {
-    if (!drive.confined) return openat(drive.handle.get(), relative.c_str(), flags | O_CLOEXEC);
+    if (!drive.confined) {
+        const auto [start, rest] = lookup_start(drive, relative);
+        return openat(start, rest.c_str(), flags | O_CLOEXEC);
+    }
     open_how how{};
     how.flags = uint64_t(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
