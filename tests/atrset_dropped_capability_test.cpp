@@ -31,15 +31,8 @@ constexpr gid_t other_group = 54398;
 // bounding set before the program starts (so that it has it in no set).
 ProgramRun run_as_superuser(const std::vector<std::string>& arguments, const std::string& description,
                             bool with_fsetid) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string executable = std::string(Q7_BIN_DIR) + "/atrset";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(null, 2);
+    return run_child([&] {
         if (!with_fsetid && prctl(PR_CAPBSET_DROP, CAP_FSETID, 0, 0, 0) != 0) _exit(126);
         setenv("Q7_MACHINE", description.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(executable.c_str())};
@@ -47,9 +40,7 @@ ProgramRun run_as_superuser(const std::vector<std::string>& arguments, const std
         argv.push_back(nullptr);
         execv(executable.c_str(), argv.data());
         _exit(127);
-    }
-    close(out[1]);
-    return finish_run(child, out[0]);
+    });
 }
 
 }  // namespace

@@ -93,20 +93,10 @@ protected:
     // `inside` runs in a child within the test's root, its output on the
     // pipe read back here; it ends by starting a program or giving up.
     ProgramRun run_inside(const std::function<void()>& inside) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(out[1], 1);
-            dup2(null, 2);
+        return run_child([&] {
             enter_own_root(root, 1);
             inside();
-            _exit(0);
-        }
-        close(out[1]);
-        return finish_run(child, out[0]);
+        });
     }
 
     void expect_victim_untouched(const ProgramRun& run) {

@@ -99,14 +99,7 @@ protected:
             EXPECT_EQ(chown((root + "/work").c_str(), test_user, test_group), 0);
             EXPECT_EQ(chown((root + "/work/gone").c_str(), test_user, test_group), 0);
         }
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(out[1], 1);
-            dup2(null, 2);
+        return run_child([&] {
             enter_own_root(root, 1);
             if (become_user && (setgroups(0, nullptr) != 0 || setgid(test_group) != 0 || setuid(test_user) != 0))
                 give_up(1, "become the test's user");
@@ -123,9 +116,7 @@ protected:
             argv.push_back(nullptr);
             execv("/q7/atrset", argv.data());
             give_up(1, "start /q7/atrset");
-        }
-        close(out[1]);
-        return finish_run(child, out[0]);
+        });
     }
 
     std::string root;

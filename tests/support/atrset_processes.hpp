@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -105,6 +106,27 @@ inline ProgramRun finish_run(pid_t child, int output) {
     close(output);
     run.exit_code = wait_for(child);
     return run;
+}
+
+// Runs `inside` in a child whose standard input and error are the null
+// device and whose standard output comes back here; `inside` ends by
+// starting a program (or the child ends with 0). What the child printed
+// and its exit code.
+inline ProgramRun run_child(const std::function<void()>& inside) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(null, 2);
+        inside();
+        _exit(0);
+    }
+    close(out[1]);
+    return finish_run(child, out[0]);
 }
 
 // Runs ATRSET to its end under `user` and gives what it printed.
