@@ -341,9 +341,13 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 
 DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed, mode_t creation_mask) {
     // A request that changes no bit (a program sets every file it lists,
-    // also to the byte it was shown) leaves the file exactly as it is.
+    // also to the byte it was shown) leaves the file exactly as it is; but
+    // where the byte shown holds bits of DOS's own beyond the four (40h),
+    // the request, which cannot hold them, drops them from the record, as
+    // DOS drops them from its directory entry.
     changed &= attribute::changeable;
-    if (changed == 0) return DosResult::success();
+    const bool drops_own_bits = (held.state.attribute_byte & ~(attribute::changeable | attribute::directory)) != 0;
+    if (changed == 0 && (held.state.ntfs_word || !drops_own_bits)) return DosResult::success();
     if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);
     const HostFile& file = held.state;
     wanted = (wanted & attribute::changeable) | (file.is_directory ? attribute::directory : 0);

@@ -115,7 +115,8 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 // Gives the held file the DOS attributes `wanted` (read-only, hidden,
 // system, archive; the directory bit follows the file), where `changed`
 // are the bits the caller changes. A call that changes no bit changes
-// nothing. Read-only lives in the mode and the record alike; both follow
+// nothing, but for dropping bits of DOS's own beyond the four (40h) from
+// the record, which no call can ask to keep. Read-only lives in the mode and the record alike; both follow
 // `wanted` when the call changes read-only, and both are left as they are
 // by any other call. Nothing is written when the mode and the record
 // already say what is wanted. The writes come in an order after which a
