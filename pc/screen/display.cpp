@@ -113,7 +113,9 @@ std::optional<uint8_t> Display::read_key() {
     while (true) {
         if (const auto key = terminal_->read_key(resize_look)) return key;
         if (terminal_->gone()) return std::nullopt;
-        const bool resized = terminal_->resized() | terminal_->size_changed();
+        // Both looks are taken: each reads the size again and clears its mark.
+        const bool told_of_resize = terminal_->resized();
+        const bool resized = terminal_->size_changed() || told_of_resize;
         if ((terminal_->continued() || resized) && presenter_) presenter_->redraw();
     }
 }
