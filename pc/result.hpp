@@ -3,6 +3,7 @@
 // what the operation gives, or what went wrong. Inside the stand-in no
 // failure is told by a special value, an empty text or an exception; an
 // exception only ends a program (pc/program_end.hpp).
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -45,5 +46,9 @@ public:
 private:
     std::optional<Error> error_;
 };
+
+// A call into Linux: done, or the errno it failed with.
+using HostCall = Result<void, int>;
+inline HostCall host_call(bool done) { return done ? HostCall::success() : HostCall::failure(errno); }
 
 }  // namespace pc

@@ -76,45 +76,44 @@ uint8_t shown_attribute_byte(const HostFile& file) {
     return byte;
 }
 
-// Reads the record with `get` (the value, or 0 bytes for its size);
-// errno-style result, 0 when a value was read.
+// Reads the record with `get` (the value, or 0 bytes for its size).
 template <typename Get>
-int read_record_with(Get get, std::vector<uint8_t>& value) {
+HostCall read_record_with(Get get, std::vector<uint8_t>& value) {
     // Read into the stack first: most files have no record, or a short one.
     uint8_t room[record_room];
     const ssize_t first = get(room, sizeof room);
     if (first >= 0) {
         value.assign(room, room + first);
-        return 0;
+        return HostCall::success();
     }
-    if (errno != ERANGE) return errno;
+    if (errno != ERANGE) return HostCall::failure(errno);
     // Larger: its size asked, then read, twice at most (it may grow meanwhile).
     for (int attempt = 1; attempt < 3; ++attempt) {
         const ssize_t needed = get(nullptr, 0);
-        if (needed < 0) return errno;
+        if (needed < 0) return HostCall::failure(errno);
         value.resize(size_t(needed) + 16);
         const ssize_t got = get(value.data(), value.size());
         if (got >= 0) {
             value.resize(size_t(got));
-            return 0;
+            return HostCall::success();
         }
-        if (errno != ERANGE) return errno;
+        if (errno != ERANGE) return HostCall::failure(errno);
     }
-    return ERANGE;
+    return HostCall::failure(ERANGE);
 }
 
-void fill_stored(HostFile& file, int error) {
+void fill_stored(HostFile& file, const HostCall& read) {
     if (file.ntfs_word) {
         file.stored = HostFile::Stored::None;
         file.stored_value.clear();
         file.attribute_byte = ntfs_attribute_byte(*file.ntfs_word, file.is_directory);
         return;
     }
-    if (error == 0) {
+    if (read.ok()) {
         const std::optional<DosattribValue> parsed = parse_dosattrib(file.stored_value);
         file.stored = parsed ? HostFile::Stored::Parsed : HostFile::Stored::Unreadable;
         if (parsed) file.parsed = *parsed;
-    } else if (error == ENODATA || unsupported(error)) {
+    } else if (read.error() == ENODATA || unsupported(read.error())) {
         file.stored = HostFile::Stored::None;
         file.stored_value.clear();
     } else {
@@ -214,7 +213,7 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
     const int dir = directory.handle.get();
     if (statx(dir, host_name.c_str(), drive.confined ? AT_SYMLINK_NOFOLLOW : 0, statx_mask, &info) != 0)
         return std::nullopt;
-    int error = 0;
+    HostCall read = HostCall::success();
     if (S_ISLNK(info.stx_mode)) {
         // A link on a confined drive: what the kernel finds beneath the root.
         const UniqueFd target(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH));
@@ -222,7 +221,7 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         const std::string path = handle_path(target.get());
         file.ntfs_word = path_ntfs_word(path);
         if (!file.ntfs_word)
-            error = read_record_with(
+            read = read_record_with(
                 [&](void* v, size_t n) { return getxattr(path.c_str(), record_name, v, n); }, file.stored_value);
         file.through_link = true;
     } else {
@@ -232,7 +231,7 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         file.ntfs_word = entry_ntfs_word(directory, host_name, !drive.confined,
                                          makedev(info.stx_dev_major, info.stx_dev_minor), xattr);
         if (!file.ntfs_word)
-            error = read_record_with(
+            read = read_record_with(
                 [&](void* v, size_t n) {
                     return xattr.read(dir, {directory.device, directory.inode}, host_name, !drive.confined,
                                       record_name, v, n);
@@ -241,7 +240,7 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
     }
     fill_from_statx(file, info, host_name);
     file.settled = file.changed_ns < coarse_now_ns() - settled_ns;
-    fill_stored(file, error);
+    fill_stored(file, read);
     return file;
 }
 
@@ -261,17 +260,17 @@ Caller this_process_caller() {
     return caller;
 }
 
-int HeldFile::read_value(std::vector<uint8_t>& value) const {
+HostCall HeldFile::read_value(std::vector<uint8_t>& value) const {
     return read_record_with([&](void* v, size_t n) { return fgetxattr(handle.get(), record_name, v, n); }, value);
 }
 
-int HeldFile::write_value(const std::vector<uint8_t>& value) const {
-    return fsetxattr(handle.get(), record_name, value.data(), value.size(), 0) == 0 ? 0 : errno;
+HostCall HeldFile::write_value(const std::vector<uint8_t>& value) const {
+    return host_call(fsetxattr(handle.get(), record_name, value.data(), value.size(), 0) == 0);
 }
 
-int HeldFile::remove_value() const { return fremovexattr(handle.get(), record_name) == 0 ? 0 : errno; }
+HostCall HeldFile::remove_value() const { return host_call(fremovexattr(handle.get(), record_name) == 0); }
 
-int HeldFile::set_mode(mode_t mode) const { return fchmod(handle.get(), mode) == 0 ? 0 : errno; }
+HostCall HeldFile::set_mode(mode_t mode) const { return host_call(fchmod(handle.get(), mode) == 0); }
 
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
                   const HostFile* shown, const Caller& caller, const HandleReopener& reopener) {
@@ -334,8 +333,8 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
         return Taking::success(std::move(file));
     }
     file.state.ntfs_word = held_ntfs_word(directory, file.handle.get(), file.path_only, file.state.device);
-    if (file.state.ntfs_word) fill_stored(file.state, 0);
-    else fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : EACCES);
+    if (file.state.ntfs_word) fill_stored(file.state, HostCall::success());
+    else fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : HostCall::failure(EACCES));
     return Taking::success(std::move(file));
 }
 
@@ -410,27 +409,28 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     using RecordWrite = Result<void, RecordUnwritten>;
     const auto write_record = [&]() -> RecordWrite {
         if (!lends) {
-            const int error = held.write_value(new_value);
-            if (error != 0) return RecordWrite::failure({error});
+            const HostCall written = held.write_value(new_value);
+            if (!written.ok()) return RecordWrite::failure({written.error()});
             Q7_CHANGE_STEP(RecordWritten);
             return RecordWrite::success();
         }
         const EndingSignalsHeld held_signals;
-        if (held.set_mode(mode_at_record | S_IWUSR) != 0) return RecordWrite::failure({EACCES});
+        if (!held.set_mode(mode_at_record | S_IWUSR).ok()) return RecordWrite::failure({EACCES});
         Q7_CHANGE_STEP(WriteBitLent);
-        const int error = held.write_value(new_value);
-        if (error == 0) Q7_CHANGE_STEP(RecordWritten);
-        if (held.set_mode(mode_at_record) != 0) return RecordWrite::failure({error, true});
-        return error == 0 ? RecordWrite::success() : RecordWrite::failure({error});
+        const HostCall written = held.write_value(new_value);
+        if (written.ok()) Q7_CHANGE_STEP(RecordWritten);
+        const int error = written.ok() ? 0 : written.error();
+        if (!held.set_mode(mode_at_record).ok()) return RecordWrite::failure({error, true});
+        return written.ok() ? RecordWrite::success() : RecordWrite::failure({error});
     };
     // A record that could not be written where the change needs none.
     const auto record_may_fail = [&](const RecordWrite& write) {
         return !write.error().loan_stays && value_may_fail(write.error().error);
     };
     const auto set_new_mode = [&] {
-        const int error = held.set_mode(new_mode);
-        if (error == 0) Q7_CHANGE_STEP(ModeWritten);
-        return error;
+        const HostCall set = held.set_mode(new_mode);
+        if (set.ok()) Q7_CHANGE_STEP(ModeWritten);
+        return set.ok();
     };
     const auto failed = [&](const RecordWrite& write) {
         return write.error().loan_stays ? DosResult::failure(error_code::write_fault) : denied;
@@ -446,8 +446,8 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
         // read-only and the same change writes the mode.
         const RecordWrite written = value_agrees ? RecordWrite::success() : write_record();
         if (!written.ok() && !record_may_fail(written)) return failed(written);
-        if (set_new_mode() != 0) {
-            if (written.ok() && !value_agrees && put_value_back() != 0)
+        if (!set_new_mode()) {
+            if (written.ok() && !value_agrees && !put_value_back().ok())
                 return DosResult::failure(error_code::write_fault);
             return denied;
         }
@@ -456,11 +456,11 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     // Clearing read-only: the mode first, then the record (the file may
     // now be written). Cut short between, the record still shows read-only
     // and the same change writes it.
-    if (set_new_mode() != 0) return denied;
+    if (!set_new_mode()) return denied;
     const RecordWrite written = value_agrees ? RecordWrite::success() : write_record();
     if (!written.ok() && written.error().loan_stays) return failed(written);
     if (!written.ok() && !record_may_fail(written)) {
-        if (held.set_mode(file.mode) != 0) return DosResult::failure(error_code::write_fault);
+        if (!held.set_mode(file.mode).ok()) return DosResult::failure(error_code::write_fault);
         return denied;
     }
     return DosResult::success();

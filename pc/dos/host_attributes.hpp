@@ -97,10 +97,10 @@ struct HeldFile {
     bool by_superuser = false;
     bool keeps_setgid = false;  // a mode the caller sets keeps the setgid bit
 
-    int read_value(std::vector<uint8_t>& value) const;
-    int write_value(const std::vector<uint8_t>& value) const;
-    int remove_value() const;
-    int set_mode(mode_t mode) const;
+    HostCall read_value(std::vector<uint8_t>& value) const;
+    HostCall write_value(const std::vector<uint8_t>& value) const;
+    HostCall remove_value() const;
+    HostCall set_mode(mode_t mode) const;
 };
 
 // Takes the entry in hand for `caller`. `shown` is what a search showed of
