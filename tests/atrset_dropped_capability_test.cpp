@@ -35,10 +35,7 @@ ProgramRun run_as_superuser(const std::vector<std::string>& arguments, const std
     return run_child([&] {
         if (!with_fsetid && prctl(PR_CAPBSET_DROP, CAP_FSETID, 0, 0, 0) != 0) _exit(126);
         setenv("Q7_MACHINE", description.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(executable.c_str())};
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(executable.c_str(), argv.data());
+        exec_program(executable, arguments);
         _exit(127);
     });
 }

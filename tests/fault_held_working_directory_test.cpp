@@ -63,10 +63,7 @@ bool skipped_for(Runner runner) { return runner == Runner::Superuser && geteuid(
 
 [[noreturn]] void exec_atrset(const std::vector<std::string>& arguments) {
     unsetenv("Q7_MACHINE");
-    std::vector<char*> argv{const_cast<char*>("atrset")};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv("/q7/atrset", argv.data());
+    exec_program("/q7/atrset", arguments, "atrset");
     give_up(1, "start /q7/atrset");
 }
 

@@ -111,10 +111,7 @@ protected:
                     if (chdir(deep_name.c_str()) != 0) give_up(1, "go down");
             }
             unsetenv("Q7_MACHINE");
-            std::vector<char*> argv{const_cast<char*>("atrset")};
-            for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv("/q7/atrset", argv.data());
+            exec_program("/q7/atrset", arguments, "atrset");
             give_up(1, "start /q7/atrset");
         });
     }
