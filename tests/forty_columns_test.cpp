@@ -45,21 +45,24 @@ nlohmann::json screen_after(const ProgramCase& c, const std::string& screen_keys
 
 }  // namespace
 
-// Mode 01h laid over an 80-column screen: the column count still says 80,
-// the mode says 40, and the lines are those of a 40-column screen.
-TEST_P(FortyColumns, ModeOneAloneGivesFortyColumnLines) {
+// Mode 00h or 01h laid over an 80-column screen: the column count still
+// says 80, the mode says 40, and the lines are those of a 40-column screen.
+TEST_P(FortyColumns, FortyColumnModeAloneGivesFortyColumnLines) {
     const ProgramCase& c = GetParam();
     const std::string bytes = R"({"at": "0600:0000", "bytes": "0102"})";
     const nlohmann::json forty = screen_after(c, R"("columns": 40, )", bytes);
-    const nlohmann::json mode_one = screen_after(c, "", bytes + R"(, {"at": "0040:0049", "bytes": "01"})");
-    ASSERT_EQ(mode_one.at("columns"), 80);
-    const auto& rows = mode_one.at("lines");
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const std::string row = rows[r];
-        EXPECT_EQ(row.substr(0, 40), forty.at("lines")[r].get<std::string>()) << "row " << r + 1;
-        EXPECT_EQ(row.substr(40), std::string(40, ' ')) << "row " << r + 1;
+    for (const std::string mode : {"00", "01"}) {
+        SCOPED_TRACE("mode " + mode + "h");
+        const nlohmann::json in_mode = screen_after(c, "", bytes + R"(, {"at": "0040:0049", "bytes": ")" + mode + R"("})");
+        ASSERT_EQ(in_mode.at("columns"), 80);
+        const auto& rows = in_mode.at("lines");
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const std::string row = rows[r];
+            EXPECT_EQ(row.substr(0, 40), forty.at("lines")[r].get<std::string>()) << "row " << r + 1;
+            EXPECT_EQ(row.substr(40), std::string(40, ' ')) << "row " << r + 1;
+        }
+        EXPECT_EQ(in_mode.at("cursor"), forty.at("cursor"));
     }
-    EXPECT_EQ(mode_one.at("cursor"), forty.at("cursor"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FortyColumns, testing::ValuesIn(programs),

@@ -18,15 +18,16 @@ using q7test::PtyTerminal;
 namespace {
 
 const std::string steps_program = std::string(Q7_TEST_PROGRAM_DIR) + "/screen_steps";
-// é ░ £ α ß in the PC's character set.
-const char* const printed = "BYTES:82B09CE0E1";
+// é ░ £ α ß ☺ in the PC's character set: ☺ is 01h, a control byte
+// in every character set, which must never reach a terminal as one.
+const char* const printed = "BYTES:82B09CE0E101";
 
 struct Charset {
     const char* name;
     const char* locale;  // LC_ALL
     const char* made_from;  // localedef's "-i LOCALE -f CHARMAP", or none for one the system has
     const char* terminal_type;
-    std::string expected;  // what the terminal receives for the five
+    std::string expected;  // what the terminal receives for the six
 };
 
 void PrintTo(const Charset& c, std::ostream* out) { *out << c.name; }
@@ -65,13 +66,13 @@ TEST_P(TerminalCharsets, GlyphsInTheLocalesCharacterSet) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, TerminalCharsets,
     ::testing::Values(
-        Charset{"utf8", "C.UTF-8", "", "xterm-256color", "\xC3\xA9\xE2\x96\x91\xC2\xA3\xCE\xB1\xC3\x9F"},
-        Charset{"latin1", "en_US.ISO-8859-1", "-i en_US -f ISO-8859-1", "xterm-256color", "\xE9.\xA3" "a\xDF"},
-        Charset{"greek", "el_GR.ISO-8859-7", "-i el_GR -f ISO-8859-7", "xterm-256color", "e.\xA3\xE1" "B"},
-        Charset{"c", "C", "", "xterm-256color", "e.LaB"},
-        Charset{"posix", "POSIX", "", "xterm-256color", "e.LaB"},
-        Charset{"latin1_as_plain_lines", "en_US.ISO-8859-1", "-i en_US -f ISO-8859-1", "dumb", "\xE9.\xA3" "a\xDF\r\n"},
-        Charset{"locale_not_installed", "xx_YY.UTF-8", "", "xterm-256color", "e.LaB"}),
+        Charset{"utf8", "C.UTF-8", "", "xterm-256color", "\xC3\xA9\xE2\x96\x91\xC2\xA3\xCE\xB1\xC3\x9F\xE2\x98\xBA"},
+        Charset{"latin1", "en_US.ISO-8859-1", "-i en_US -f ISO-8859-1", "xterm-256color", "\xE9.\xA3" "a\xDFo"},
+        Charset{"greek", "el_GR.ISO-8859-7", "-i el_GR -f ISO-8859-7", "xterm-256color", "e.\xA3\xE1" "Bo"},
+        Charset{"c", "C", "", "xterm-256color", "e.LaBo"},
+        Charset{"posix", "POSIX", "", "xterm-256color", "e.LaBo"},
+        Charset{"latin1_as_plain_lines", "en_US.ISO-8859-1", "-i en_US -f ISO-8859-1", "dumb", "\xE9.\xA3" "a\xDFo\r\n"},
+        Charset{"locale_not_installed", "xx_YY.UTF-8", "", "xterm-256color", "e.LaBo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The redirected stream carries the program's own bytes, whatever the
@@ -82,6 +83,6 @@ TEST(TerminalCharsets, RedirectedStreamKeepsTheProgramsBytes) {
     const std::string file = q7test::make_temp_directory() + "/out";
     terminal.start(steps_program, {printed}, "", file);
     EXPECT_EQ(terminal.wait_for_exit(), 0);
-    EXPECT_EQ(q7test::read_file(file), "\x82\xB0\x9C\xE0\xE1\r\n");
+    EXPECT_EQ(q7test::read_file(file), "\x82\xB0\x9C\xE0\xE1\x01\r\n");
     EXPECT_EQ(terminal.received(), "");
 }
