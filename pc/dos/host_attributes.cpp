@@ -421,7 +421,8 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
         if (written.ok()) Q7_CHANGE_STEP(RecordWritten);
         const int error = written.ok() ? 0 : written.error();
         if (!held.set_mode(mode_at_record).ok()) return RecordWrite::failure({error, true});
-        return written.ok() ? RecordWrite::success() : RecordWrite::failure({error});
+        if (!written.ok()) return RecordWrite::failure({error});
+        return RecordWrite::success();
     };
     // A record that could not be written where the change needs none.
     const auto record_may_fail = [&](const RecordWrite& write) {

@@ -63,17 +63,6 @@ inline bool reachable_by_user(const char* path, int mode, int output) {
     return false;
 }
 
-// In a child: becomes `executable`, given `arguments` after its name
-// (`name`, or its path). Returns only when it could not be started.
-inline void exec_program(const std::string& executable, const std::vector<std::string>& arguments,
-                         const std::string& name = "") {
-    const std::string shown = name.empty() ? executable : name;
-    std::vector<char*> argv{const_cast<char*>(shown.c_str())};
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(executable.c_str(), argv.data());
-}
-
 // Starts ATRSET with `arguments`; with `user`, under that user and group
 // (the caller is the superuser) from a copy that user can reach. Its
 // standard output goes to `output`, or with -1 to the null device.

@@ -95,6 +95,15 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
     return all;
 }
 
+void exec_program(const std::string& executable, const std::vector<std::string>& arguments,
+                  const std::string& name) {
+    const std::string shown = name.empty() ? executable : name;
+    std::vector<char*> argv{const_cast<char*>(shown.c_str())};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(executable.c_str(), argv.data());
+}
+
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const RunOptions& options) {
     std::string description_path = options.description_path;
@@ -131,11 +140,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
             _exit(126);
         if (description_path.empty()) unsetenv("Q7_MACHINE");
         else setenv("Q7_MACHINE", description_path.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(executable.c_str()));
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(executable.c_str(), argv.data());
+        exec_program(executable, arguments);
         _exit(127);
     }
     close(out_pipe[1]);

@@ -38,6 +38,11 @@ ProgramRun run_shell(const std::string& command);
 // process, as a shell reports it.
 int exit_code_of(int wait_status);
 
+// In a child: becomes `executable`, given `arguments` after its name
+// (`name`, or its path). Returns only when it could not be started.
+void exec_program(const std::string& executable, const std::vector<std::string>& arguments,
+                  const std::string& name = "");
+
 // `program` is the name of a built program ("rtcday"). Standard output and
 // error are pipes; the child has no controlling terminal.
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
