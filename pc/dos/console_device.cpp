@@ -34,7 +34,7 @@ ConsoleDevice::ConsoleDevice(const MachineDescription& description, Display& dis
     if (description.keyboard) {
         key_source_ = KeySource::Described;
         described_keys_.assign(description.keyboard->begin(), description.keyboard->end());
-    } else if (display.on_terminal()) {
+    } else if (display.takes_keys()) {
         key_source_ = KeySource::Terminal;
     }  // else a described or headless machine never waits
 }

@@ -18,7 +18,8 @@ namespace pc::dos {
 // Where keys come from and what the standard handles are, for one run.
 class ConsoleDevice {
 public:
-    // When the display is the user's terminal, its keys are the keyboard's.
+    // When the display is the user's controlling terminal, its keys are
+    // the keyboard's.
     ConsoleDevice(const MachineDescription& description, Display& display);
 
     // Whether standard handle 0 or 1 is the console rather than a file,

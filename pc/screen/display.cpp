@@ -108,7 +108,7 @@ void Display::show() {
 bool Display::key_waiting() { return terminal_ && terminal_->key_waiting(); }
 
 std::optional<uint8_t> Display::read_key() {
-    if (!terminal_) return std::nullopt;
+    if (!takes_keys()) return std::nullopt;
     show();
     while (true) {
         if (const auto key = terminal_->read_key(resize_look)) return key;

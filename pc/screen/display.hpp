@@ -1,7 +1,8 @@
 #pragma once
 // The PC's display: the text screen in memory shown on the user's terminal
 // when standard output is that terminal (as a screen, or as lines where
-// the terminal cannot be one), on nothing otherwise. Made at power-on,
+// the terminal cannot be one or is not the controlling terminal), on
+// nothing otherwise. Made at power-on,
 // it lays the screen into memory; at its end the terminal is given back
 // and the snapshot a description asks for is written.
 //
@@ -35,7 +36,8 @@ public:
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
-    bool on_terminal() const { return terminal_ != nullptr; }
+    // Whether keys come from the terminal: only from the controlling one.
+    bool takes_keys() const { return terminal_ && terminal_->takes_keys(); }
     // The screen as video memory and the BIOS data area hold it.
     const TextScreen& screen() const { return screen_; }
 

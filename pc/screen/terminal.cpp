@@ -48,21 +48,31 @@ bool may_push_keys_back() {
 }  // namespace
 
 std::unique_ptr<Terminal> Terminal::open_if_display() {
-    if (!output_is_controlling_terminal()) return nullptr;
-    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (isatty(1) != 1) return nullptr;
+    const bool controlling = output_is_controlling_terminal();
+    // Another terminal is written through standard output's own handle.
+    const int fd = controlling ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : fcntl(1, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return nullptr;
     termios modes{};
     if (tcgetattr(fd, &modes) != 0) {
         close(fd);
         return nullptr;
     }
-    const Capabilities capabilities = terminal_capabilities(fd);
+    const Capabilities capabilities = controlling ? terminal_capabilities(fd) : Capabilities{};
     return std::unique_ptr<Terminal>(
-        new Terminal(fd, modes, capabilities.addresses_cursor, capabilities.reports_cursor));
+        new Terminal(fd, modes, controlling, capabilities.addresses_cursor, capabilities.reports_cursor));
 }
 
-Terminal::Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor)
-    : fd_(fd), saved_modes_(modes), addresses_cursor_(addresses_cursor), reports_cursor_(reports_cursor) {
+Terminal::Terminal(int fd, const termios& modes, bool controlling, bool addresses_cursor, bool reports_cursor)
+    : fd_(fd),
+      saved_modes_(modes),
+      controlling_(controlling),
+      addresses_cursor_(addresses_cursor),
+      reports_cursor_(reports_cursor) {
+    if (!controlling) {
+        guard_output(fd);
+        return;
+    }
     // Keys reach the program one by one, unechoed, Ctrl+C among them (it
     // does nothing, as on a PC). The terminal's quit and suspend keys
     // (Ctrl+\ and Ctrl+Z) keep their signals: a person can always end or
@@ -86,7 +96,7 @@ Terminal::~Terminal() {
     }
     consume_late_answer();
     hand_back_typed_keys();
-    tcsetattr(fd_, TCSADRAIN, &saved_modes_);
+    if (controlling_) tcsetattr(fd_, TCSADRAIN, &saved_modes_);
     release_terminal();
     close(fd_);
 }
@@ -235,6 +245,7 @@ void Terminal::hand_back_typed_keys() {
 }
 
 bool Terminal::key_waiting() {
+    if (!controlling_) return false;
     int row = 0, column = 0;
     read_some(0);
     if (answer_due_) take_answer(row, column);
@@ -242,6 +253,7 @@ bool Terminal::key_waiting() {
 }
 
 std::optional<uint8_t> Terminal::read_key(std::optional<std::chrono::milliseconds> timeout) {
+    if (!controlling_) return std::nullopt;
     int row = 0, column = 0;
     const auto until = timeout ? std::chrono::steady_clock::now() + *timeout : std::chrono::steady_clock::time_point::max();
     while (true) {

@@ -1,10 +1,13 @@
 #pragma once
-// The user's terminal while a program runs: opened only when standard
-// output is the controlling terminal, in raw modes for the run, and given
-// back as it was when the run ends, however it ends (a signal that ends
-// it included): modes, scroll region, colours, cursor, and the keys typed
-// ahead that the run read but did not use. While the program is stopped
-// (Ctrl+Z) the terminal is the shell's, as it was.
+// The user's terminal while a program runs. When standard output is the
+// controlling terminal: in raw modes for the run, and given back as it was
+// when the run ends, however it ends (a signal that ends it included):
+// modes, scroll region, colours, cursor, and the keys typed ahead that the
+// run read but did not use; while the program is stopped (Ctrl+Z) the
+// terminal is the shell's, as it was. When standard output is another
+// terminal (su -c, setsid, a terminal handed to a service), it is not the
+// run's to take: it gets plain lines, as a terminal without cursor
+// addressing does, and its modes and keys are left to its owner.
 #include <sys/types.h>
 
 #include <chrono>
@@ -27,16 +30,18 @@ struct TerminalSize {
 
 class Terminal {
 public:
-    // Empty when standard output is not the controlling terminal: a file,
-    // a pipe, another terminal, or no terminal at all.
+    // Empty when standard output is no terminal: a file, a pipe, another
+    // device, or closed.
     static std::unique_ptr<Terminal> open_if_display();
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
     // Whether its terminfo entry can address the cursor; a terminal that
-    // cannot (TERM=dumb) gets plain lines only.
+    // cannot (TERM=dumb), or is not the controlling one, gets plain lines only.
     bool addresses_cursor() const { return addresses_cursor_; }
+    // Whether keys are read from it: only from the controlling terminal.
+    bool takes_keys() const { return controlling_; }
     TerminalSize size() const { return size_; }
     // Reads the size again; true when it changed since the last look.
     bool size_changed();
@@ -79,7 +84,7 @@ public:
     void set_restore_cursor(int row, int column, int signal_end_row = 0);
 
 private:
-    Terminal(int fd, const termios& modes, bool addresses_cursor, bool reports_cursor);
+    Terminal(int fd, const termios& modes, bool controlling, bool addresses_cursor, bool reports_cursor);
     bool read_some(int timeout_ms);
     bool take_answer(int& row, int& column);
     bool answer_may_follow() const;
@@ -90,6 +95,7 @@ private:
     int fd_;
     TerminalGlyphs glyphs_ = TerminalGlyphs::for_environment();
     termios saved_modes_;
+    bool controlling_;
     bool addresses_cursor_;
     bool reports_cursor_;
     TerminalSize size_;

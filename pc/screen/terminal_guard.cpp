@@ -29,6 +29,8 @@ struct Guard {
     int fd = -1;
     termios modes{};
     termios run_modes{};
+    // False for a terminal that only takes lines: its modes are its owner's.
+    volatile sig_atomic_t sets_modes = 0;
     // Where the cursor is put back, row << 16 | column; 0: the terminal
     // is not drawn on, nothing to put back but the modes.
     volatile sig_atomic_t restore_place = 0;
@@ -109,7 +111,7 @@ void put_terminal_back(bool ending) {
     const size_t length = restore_sequence(sequence, ending);
     ssize_t ignored = ::write(guard.fd, sequence, length);
     (void)ignored;
-    tcsetattr(guard.fd, TCSANOW, &guard.modes);
+    if (guard.sets_modes) tcsetattr(guard.fd, TCSANOW, &guard.modes);
 }
 
 // Every signal whose default ends the program, but SIGKILL, which cannot
@@ -158,7 +160,7 @@ void stop_from_signal(int) {
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);  // stopped here until SIGCONT
     catch_stop_signal();
-    if (!guard.continued && guard.fd >= 0 && tcgetpgrp(guard.fd) == getpgrp()) {
+    if (!guard.continued && guard.fd >= 0 && guard.sets_modes && tcgetpgrp(guard.fd) == getpgrp()) {
         tcsetattr(guard.fd, TCSANOW, &guard.run_modes);
         guard.continued = 1;
     }
@@ -170,7 +172,7 @@ void stop_from_signal(int) {
 // the next chance.
 void continue_from_signal(int) {
     const int saved_errno = errno;
-    if (guard.fd >= 0 && tcgetpgrp(guard.fd) == getpgrp()) tcsetattr(guard.fd, TCSANOW, &guard.run_modes);
+    if (guard.fd >= 0 && guard.sets_modes && tcgetpgrp(guard.fd) == getpgrp()) tcsetattr(guard.fd, TCSANOW, &guard.run_modes);
     guard.continued = 1;
     errno = saved_errno;
 }
@@ -194,12 +196,11 @@ void arm_frame_timer(std::chrono::nanoseconds after) {
     timer_settime(guard.timer, 0, &when, nullptr);
 }
 
-}  // namespace
-
-void guard_terminal(int fd, const termios& modes, const termios& run_modes) {
+void start_guard(int fd, const termios& modes, const termios& run_modes, bool sets_modes) {
     guard.fd = fd;
     guard.modes = modes;
     guard.run_modes = run_modes;
+    guard.sets_modes = sets_modes;
     guard.restore_place = 0;
     guard.signal_end_row = 0;
     guard.continued = 0;
@@ -233,6 +234,14 @@ void guard_terminal(int fd, const termios& modes, const termios& run_modes) {
     event.sigev_value.sival_ptr = &guard;
     guard.timer_made = timer_create(CLOCK_MONOTONIC, &event, &guard.timer) == 0;
 }
+
+}  // namespace
+
+void guard_terminal(int fd, const termios& modes, const termios& run_modes) {
+    start_guard(fd, modes, run_modes, true);
+}
+
+void guard_output(int fd) { start_guard(fd, termios{}, termios{}, false); }
 
 void release_terminal() {
     send_held_output();

@@ -24,6 +24,9 @@ namespace pc::terminal {
 // From now on, for the terminal on `fd`: `modes` as the run found them,
 // `run_modes` as it keeps them.
 void guard_terminal(int fd, const termios& modes, const termios& run_modes);
+// The same for a terminal that only takes the run's lines, not its own:
+// output held and sent as above, its modes never touched.
+void guard_output(int fd);
 // Ends the guard; what is held is sent first.
 void release_terminal();
 

@@ -142,7 +142,9 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
         setsid();
-        const int slave = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+        // Opened so, it becomes the controlling terminal.
+        const int nobodys = session_ == ProgramSession::terminal_of_nobody ? O_NOCTTY : 0;
+        const int slave = open(slave_name.c_str(), O_RDWR | nobodys);
         if (slave < 0) _exit(126);
         dup2(slave, 0);
         dup2(slave, 1);
@@ -170,6 +172,7 @@ void PtyTerminal::start(const std::string& program, const std::vector<std::strin
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         if (as_job_) run_job(argv, job_pipe[1]);
+        if (session_ == ProgramSession::new_session) run_in_new_session(argv);
         execv(executable.c_str(), argv.data());
         _exit(127);
     }
@@ -202,6 +205,21 @@ void PtyTerminal::run_job(std::vector<char*>& argv, int report) {
     int status = 0;
     while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
     }
+    _exit(exit_code_of(status));
+}
+
+// In the session leader, which keeps the terminal: the program in a
+// session of its own, as su -c and setsid start it; the leader ends with
+// its exit code.
+void PtyTerminal::run_in_new_session(std::vector<char*>& argv) {
+    const pid_t program = fork();
+    if (program == 0) {
+        setsid();
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(program, &status, 0);
     _exit(exit_code_of(status));
 }
 

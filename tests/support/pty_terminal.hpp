@@ -12,6 +12,13 @@ typedef struct VTerm VTerm;
 
 namespace q7test {
 
+// The session the program starts in: the terminal's own, where it is the
+// controlling terminal (a login shell's commands); a new one without a
+// controlling terminal, the terminal still another session's (su -c,
+// setsid); or one that has no controlling terminal while the terminal is
+// nobody's (a terminal handed to a service).
+enum class ProgramSession { terminals_own, new_session, terminal_of_nobody };
+
 class PtyTerminal {
 public:
     // `answers_queries`: whether the terminal replies to ESC [ 6 n.
@@ -44,6 +51,8 @@ public:
     // the stop signals stop it (a session leader's own group would be
     // orphaned, and the kernel would not stop it).
     void run_as_job() { as_job_ = true; }
+    // Before start: the session the program runs in.
+    void set_program_session(ProgramSession session) { session_ = session; }
     // As a job: whether the program is stopped now.
     bool job_stopped() const;
     // As a job: waits until it is stopped; false after the timeout.
@@ -77,6 +86,7 @@ public:
 private:
     bool pump(int timeout_ms);
     [[noreturn]] void run_job(std::vector<char*>& argv, int report);
+    [[noreturn]] void run_in_new_session(std::vector<char*>& argv);
     void send_due_answers();
 
     ::VTerm* vt_ = nullptr;
@@ -84,6 +94,7 @@ private:
     int child_ = -1;
     int job_ = -1;  // the program's process when it runs as a job
     bool as_job_ = false;
+    ProgramSession session_ = ProgramSession::terminals_own;
     bool answers_;
     std::string terminal_type_ = "xterm-256color";
     std::vector<std::pair<std::string, std::string>> environment_;
