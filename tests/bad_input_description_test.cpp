@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/device_node.hpp"
 #include "support/dos_files.hpp"
 #include "support/fifo_watchdog.hpp"
 #include "support/file_states.hpp"
@@ -92,7 +93,7 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         "{\"memory\": {\"at\": \"0:0\", \"bytes\": \"00\"}}",
         "{\"memory\": [{\"at\": \"10000:0\", \"bytes\": \"00\"}]}",
         "{\"memory\": [{\"at\": \"0:0\", \"bytes\": \"0G\"}]}",
-        "{\"memory\": [{\"at\": \"0:0\", \"bytes\": \"00\", \"file\": \"/etc/hostname\"}]}",
+        "{\"memory\": [{\"at\": \"0:0\", \"bytes\": \"00\", \"file\": \"" + root + "/a.txt\"}]}",
         "{\"memory\": [{\"at\": \"0:0\", \"file\": \"" + root + "\"}]}",  // a directory
         "{\"video\": {\"combination\": \"VGA\"}}",
         "{\"video\": {\"rom\": \"\"}}",
@@ -115,9 +116,13 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         "{\"clock\": {\"date\": \"2024-12-31 \"}}",
         "{\"\\u001b[2J\\n\u00e9\": 1}",          // a key with ESC, a new line and é
         "{\"drives\": {\"\\u0007\": \"/\"}}",
-        "{\"memory\": [{\"at\": \"0:0\", \"file\": \"/dev/null\"}]}",
         "{\"video\": {\"rom\": \"" + root + "\"}}",  // a directory as the ROM
     };
+    // A character device as a memory file: a node of the test's own, where
+    // one can be made.
+    const std::string device = make_temp_directory() + "/null";
+    if (make_null_device(device))
+        descriptions.push_back("{\"memory\": [{\"at\": \"0:0\", \"file\": \"" + device + "\"}]}");
     for (int b = 0; b < 256; ++b) descriptions.push_back(std::string(1, char(b)) + "{}");  // every byte before it
     descriptions.erase(std::remove(descriptions.begin(), descriptions.end(), std::string(" {}")), descriptions.end());
     descriptions.erase(std::remove(descriptions.begin(), descriptions.end(), std::string("\t{}")), descriptions.end());
@@ -143,7 +148,8 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
 // once, without a byte of the file read.
 struct UnreadableCase {
     const char* name;
-    // Makes the path to give inside a fresh directory; returns it.
+    // Makes the path to give inside a fresh directory; returns it, or
+    // nothing where it cannot be made here.
     std::string (*make)(const std::string& directory);
     const char* reason;
     bool root_can_read;  // only a normal user gets this case's refusal
@@ -161,7 +167,9 @@ const UnreadableCase unreadable_cases[] = {
          return d + "/machine.json";
      },
      "is a FIFO", true},
-    {"CharacterDevice", [](const std::string&) { return std::string("/dev/null"); }, "is a character device", true},
+    {"CharacterDevice",
+     [](const std::string& d) { return make_null_device(d + "/machine.json") ? d + "/machine.json" : std::string(); },
+     "is a character device", true},
     {"UnderARegularFile",
      [](const std::string& d) {
          write_file(d + "/plain", "{}");
@@ -198,6 +206,7 @@ TEST_P(BadInputDescriptionFile, RefusedAtOnceWithTheReason) {
     const std::string directory_shown = temp + "/q7\\x0A\\x1B[2J\\xE9";
     ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
     const std::string path = c.make(directory);
+    if (path.empty()) GTEST_SKIP() << "a device node needs root";
     std::string shown = path;
     if (shown.rfind(directory, 0) == 0) shown.replace(0, directory.size(), directory_shown);
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/device_node.hpp"
 #include "support/run_program.hpp"
 #include "support/required.hpp"
 
@@ -82,10 +83,17 @@ const Trap traps[] = {
          return std::string("cannot be written: a FIFO stands there");
      }},
     {"device",
-     [](const std::string&, std::string& path, std::string&) {
-         path = "/dev/null";
+     [](const std::string& directory, std::string& path, std::string& skip) {
+         // A null device of the test's own: a run that broke this rule
+         // replaces nothing outside the test's directory.
+         path = directory + "/screen.json";
+         if (!make_null_device(path)) {
+             skip = std::string("cannot make a device node here (") + std::strerror(errno) + "): needs root";
+             return std::string();
+         }
          return std::string("cannot be written: a character device stands there");
-     }},
+     },
+     true},
     {"directory",
      [](const std::string& directory, std::string& path, std::string&) {
          path = directory + "/screen.json";
@@ -174,10 +182,8 @@ TEST_P(SnapshotTraps, RefusedWithOneLineAndNothingTouched) {
     }
     EXPECT_NE(access((directory + "/made-through-the-link").c_str(), F_OK), 0);
     const std::string snapshot_directory = path.substr(0, path.rfind('/'));
-    if (snapshot_directory != "/dev") {
-        EXPECT_EQ(others_in(snapshot_directory, {"screen.json", "victim", "disk", "closed", "filler", "gone"}),
-                  std::vector<std::string>{});
-    }
+    EXPECT_EQ(others_in(snapshot_directory, {"screen.json", "victim", "disk", "closed", "filler", "gone"}),
+              std::vector<std::string>{});
     if (std::string(trap.name) == "full_disk") umount2((directory + "/disk").c_str(), MNT_DETACH);
 }
 

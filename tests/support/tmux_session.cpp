@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -16,7 +15,9 @@ namespace q7test {
 bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 TmuxSession::TmuxSession(int rows, int columns) {
-    socket_ = "q7test-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    // The server's socket in the test's own directory, not in the user's
+    // tmux directory, which would keep it after the server ends.
+    socket_ = make_temp_directory() + "/tmux";
     const std::string shell = "env -u Q7_MACHINE PATH=" + std::string(Q7_BIN_DIR) +
                               ":/usr/bin:/bin PS1='$ ' bash --norc --noprofile -i";
     tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
@@ -25,10 +26,13 @@ TmuxSession::TmuxSession(int rows, int columns) {
     wait_for("$");
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+    tmux("kill-server");
+    unlink(socket_.c_str());
+}
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-    return run_shell("tmux -L " + socket_ + " " + arguments + " 2>/dev/null").output;
+    return run_shell("tmux -S " + shell_quoted(socket_) + " " + arguments + " 2>/dev/null").output;
 }
 
 void TmuxSession::type(const std::string& keys, bool enter) {

@@ -31,7 +31,7 @@ public:
 
 private:
     std::string tmux(const std::string& arguments) const;
-    std::string socket_;
+    std::string socket_;  // the server's socket's path
 };
 
 }  // namespace q7test
