@@ -139,7 +139,17 @@ else
 fi
 
 # The package holds what `programs` built; cpack builds nothing itself.
+# Every file in it is dated by the last commit (or, outside a git tree,
+# by the changelog's latest entry), unless SOURCE_DATE_EPOCH says
+# otherwise: the same commit packs the same bytes wherever and whenever.
 if [ "$package" = yes ]; then
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        # A tree of another owner is still read (git's safe.directory).
+        if ! { [ -e .git ] && SOURCE_DATE_EPOCH=$(git -c safe.directory="$(pwd)" log -1 --format=%ct 2>/dev/null); }; then
+            SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/debian/changelog -STimestamp)
+        fi
+        export SOURCE_DATE_EPOCH
+    fi
     if ! (cd build && cpack -G DEB) >>"$log" 2>&1; then
         tail -n 30 "$log" >&2
         echo "setup: the package failed; the whole log is $log" >&2
