@@ -89,6 +89,13 @@ for page in $pages man5/q7-machine.5.gz; do
     grep -q "^EXIT STATUS\|^DIAGNOSTICS" "$work/page" || fail "$page: no EXIT STATUS or DIAGNOSTICS section"
     lexgrog "$file" >/dev/null || fail "$page: no whatis line"
     mandoc -Tlint -Wwarning "$file" >"$work/lint" 2>&1 || fail "$page: $(cat "$work/lint")"
+    # It says the same in the C locale as under UTF-8: beyond the quotes,
+    # dashes, hyphens and signs that render there as their ASCII forms,
+    # it shows no character ASCII lacks (an e with an accent would show
+    # as a bare e).
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" 2>/dev/null |
+        sed "s/[‘’]/'/g; s/[“”]/\"/g; s/[‐−—–]/-/g; s/×/x/g" | LC_ALL=C grep -n '[^	 -~]' >"$work/non-ascii" &&
+        fail "$page shows characters the C locale cannot: $(cat "$work/non-ascii")"
 done
 
 doc="$prefix/share/doc/q7-utilities"
