@@ -100,6 +100,8 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         "{\"drives\": {\"C\": 5}}",
         "{\"drives\": {\"\": \"/tmp\"}}",
         "{\"drives\": []}",
+        "{\"drives\": {\"D\": \"" + root + "/missing\"}}",     // a drive that is not there
+        "{\"drives\": {\"D\": \"" + root + "/a.txt\"}}",       // a drive that is a file
         "{\"directory\": \"C:SUB\\\\..\\\\..\", \"drives\": 1}",
         "{\"faults\": {\"set_attributes\": {\"A.TXT\": -1}}}",
         "{\"faults\": {\"set_attributes\": {\"A.TXT\": 65536}}}",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pc/description/machine_description.hpp"
 #include "support/fifo_watchdog.hpp"
@@ -29,7 +30,8 @@ std::string array_of_zeros(size_t count) {
 // Every refusal is one line, "FILE: where: what is wrong"; bytes that come
 // from the file (keys, paths, the JSON reader's quote of the input) are
 // shown as \xHH when they are control bytes or above 7Eh. "DIR" in a case
-// stands for a fresh directory holding a FIFO "fifo" and a file "plain".
+// stands for a fresh directory holding a FIFO "fifo", a file "plain" and
+// a symbolic link to nothing, "dangling".
 TEST(MachineDescription, RefusesWithOneLineEach) {
     const struct {
         std::string json;
@@ -63,12 +65,13 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
         {R"({"clock": {"cx": "0x0000000000010000"}})", "m.json: clock.cx: out of range"},
         {R"({"clock": {"cx": "0x1000000000000000"}})", "m.json: clock.cx: out of range"},
         {R"({"console": {"output": "file"}})", "m.json: console.output: must be \"console\" or \"redirected\""},
-        {R"({"clock": {"date": "2024-02-30"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
-        {R"({"clock": {"date": "2023-02-29"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},  // no leap year
-        {R"({"clock": {"date": "1900-02-29"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},  // a century
-        {R"({"clock": {"date": "2024-01-00"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
-        {R"({"clock": {"date": "2024-00-10"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
-        {R"({"clock": {"date": "2024-04-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
+        {R"({"clock": {"date": "2024-02-30"}})", "m.json: clock.date: \"2024-02-30\" is no date: February 2024 has 29 days"},
+        {R"({"clock": {"date": "2023-02-29"}})", "m.json: clock.date: \"2023-02-29\" is no date: February 2023 has 28 days"},
+        {R"({"clock": {"date": "1900-02-29"}})", "m.json: clock.date: \"1900-02-29\" is no date: February 1900 has 28 days"},
+        {R"({"clock": {"date": "2024-01-00"}})", "m.json: clock.date: \"2024-01-00\" is no date: there is no day 0"},
+        {R"({"clock": {"date": "2024-00-10"}})", "m.json: clock.date: \"2024-00-10\" is no date: there is no month 0"},
+        {R"({"clock": {"date": "2024-13-01"}})", "m.json: clock.date: \"2024-13-01\" is no date: there is no month 13"},
+        {R"({"clock": {"date": "2024-04-31"}})", "m.json: clock.date: \"2024-04-31\" is no date: April 2024 has 30 days"},
         {R"({"clock": {"date": "2024-1-1"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
         {R"({"clock": {"date": " 024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
         {R"({"clock": {"date": "+024-12-31"}})", "m.json: clock.date: must be a date \"YYYY-MM-DD\""},
@@ -103,6 +106,13 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
         {R"({"drives": {"CD": "/tmp"}})", "m.json: drives: \"CD\" is not a drive letter"},
         {"{\"drives\": {\"\\u0007\\u0080\": \"/tmp\"}}", "m.json: drives: \"\\x07\\xC2\\x80\" is not a drive letter"},
         {R"({"drives": {"C": ""}})", "m.json: drives.C: must name a directory"},
+        // A drive's root is opened as the description is read.
+        {R"({"drives": {"D": "DIR/missing"}})", "m.json: drives.D: \"DIR/missing\" cannot be opened: No such file or directory"},
+        {R"({"drives": {"D": "DIR/plain"}})", "m.json: drives.D: \"DIR/plain\" is not a directory"},
+        {R"({"drives": {"D": "DIR/fifo"}})", "m.json: drives.D: \"DIR/fifo\" is not a directory"},
+        {R"({"drives": {"D": "DIR/plain/below"}})", "m.json: drives.D: \"DIR/plain/below\" is not a directory"},
+        {R"({"drives": {"C": "DIR", "D": "DIR/dangling"}})",
+         "m.json: drives.D: \"DIR/dangling\" cannot be opened: No such file or directory"},
         {R"({"directory": "SUB"})", "m.json: directory: must be a drive and path such as \"C:\\\\SUB\""},
         {R"({"faults": {"set_attributes": {"A.TXT": "five"}}})",
          "m.json: faults.set_attributes.A.TXT: must be an integer or a string \"0x...\""},
@@ -132,6 +142,7 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
     const std::string directory = q7test::make_temp_directory();
     ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
     q7test::write_file(directory + "/plain", "{}");
+    ASSERT_EQ(symlink("gone", (directory + "/dangling").c_str()), 0);
     for (const auto& c : cases) {
         std::string json = c.json, expected = c.message;
         for (std::string* text : {&json, &expected})

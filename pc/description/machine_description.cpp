@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 
+#include "pc/base/host_directory.hpp"
 #include "pc/base/regular_file.hpp"
 #include "pc/description/bounded_json.hpp"
 #include "pc/memory.hpp"
@@ -117,11 +118,17 @@ StreamKind stream_kind_of(const json& value, const std::string& where) {
     fail(where, "must be \"console\" or \"redirected\"");
 }
 
-bool valid_date(int year, int month, int day) {
+// Why a date of the right form is no day of the calendar; empty when it is one.
+std::string calendar_problem(int year, int month, int day) {
+    static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return false;
+    if (month < 1 || month > 12) return "there is no month " + std::to_string(month);
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+    const int most = days[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day >= 1 && day <= most) return "";
+    if (day == 0) return "there is no day 0";
+    return std::string(names[month - 1]) + " " + std::to_string(year) + " has " + std::to_string(most) + " days";
 }
 
 ClockDescription read_clock(const json& value) {
@@ -141,7 +148,9 @@ ClockDescription read_clock(const json& value) {
         const int year = shaped ? std::stoi(date.substr(0, 4)) : 0;
         const int month = shaped ? std::stoi(date.substr(5, 2)) : 0;
         const int day = shaped ? std::stoi(date.substr(8, 2)) : 0;
-        if (!shaped || !valid_date(year, month, day)) fail("clock.date", "must be a date \"YYYY-MM-DD\"");
+        if (!shaped) fail("clock.date", "must be a date \"YYYY-MM-DD\"");
+        if (const std::string problem = calendar_problem(year, month, day); !problem.empty())
+            fail("clock.date", "\"" + date + "\" is no date: " + problem);
         clock.kind = ClockDescription::Kind::Date;
         clock.year = year;
         clock.month = month;
@@ -264,6 +273,8 @@ std::map<char, std::string> read_drives(const json& value) {
         if (drives.count(letter)) fail("drives", "drive " + std::string(1, letter) + " given twice");
         const std::string host = string_of(path, "drives." + printable(key));
         if (host.empty()) fail("drives." + printable(key), "must name a directory");
+        if (const std::string problem = host_directory_problem(host); !problem.empty())
+            fail("drives." + printable(key), "\"" + printable(host) + "\" " + problem);
         drives[letter] = host;
     }
     return drives;
