@@ -119,9 +119,11 @@ for linking in "$doc"/docs/*.md.gz; do
     done
 done
 # The installed documents speak of the installed programs, not of the
-# source tree's setup and build directory.
+# source tree: its setup and build directory, its folders of sources,
+# tests and benchmarks, or the stand-in's classes.
+source_tree='setup\.sh|build/bin|(^|[^A-Za-z0-9_.-])(tests|bench|pc|common|runner|cmake|\.ci)/|pc::'
 for document in "$work/README.md" "$doc"/docs/*.md.gz; do
-    if gzip -dcf "$document" | grep -n "setup\.sh\|build/bin" >"$work/mentions" 2>&1; then
+    if gzip -dcf "$document" | grep -nE "$source_tree" >"$work/mentions" 2>&1; then
         fail "${document##*/} speaks of the source tree: $(cat "$work/mentions")"
     fi
 done
