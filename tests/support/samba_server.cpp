@@ -82,7 +82,7 @@ std::string user_name() {
 
 }  // namespace
 
-SambaServer::SambaServer(SambaGuest guest) {
+SambaServer::SambaServer(SambaGuest guest, SambaAttributeSettings attributes) {
     if (smbd_program().empty()) {
         why_not = "smbd is not installed (setup.sh installs the samba package)";
         return;
@@ -90,6 +90,11 @@ SambaServer::SambaServer(SambaGuest guest) {
     if (smbclient_program().empty()) {
         why_not = "smbclient is not installed (setup.sh installs the smbclient package)";
         return;
+    }
+    for (size_t start = 0, end; start < attributes.lines.size(); start = end + 1) {
+        end = attributes.lines.find('\n', start);
+        if (end == std::string::npos) end = attributes.lines.size();
+        attribute_lines += "  " + attributes.lines.substr(start, end - start) + "\n";
     }
     root = make_temp_directory();
     share_directory = root + "/share";
@@ -147,12 +152,8 @@ bool SambaServer::start_on(int candidate, std::string& why) {
                "  unix extensions = no\n"
                "  follow symlinks = no\n"
                "  wide links = no\n"
-               // DOS attributes only in user.DOSATTRIB, none read from the mode.
-               "  store dos attributes = yes\n"
-               "  map archive = no\n"
-               "  map hidden = no\n"
-               "  map system = no\n"
-               "  map readonly = no\n"
+               // How the share keeps DOS attributes.
+               + attribute_lines +
                "[share]\n"
                "  path = " + share_directory + "\n"
                "  guest ok = yes\n"

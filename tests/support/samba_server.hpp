@@ -17,11 +17,30 @@ namespace q7test {
 // the share).
 enum class SambaGuest { TestsUser, NormalUser };
 
+// How the share keeps DOS attributes, as smb.conf says it.
+struct SambaAttributeSettings {
+    // In user.DOSATTRIB alone, nothing taken from the mode (Samba's
+    // default, with the mode-bit mappings off).
+    static SambaAttributeSettings in_record(const std::string& map_readonly = "no") {
+        return {"store dos attributes = yes\nmap archive = no\nmap hidden = no\nmap system = no\n"
+                "map readonly = " + map_readonly + "\n"};
+    }
+    // The old mapping onto the mode: read-only the owner's missing write
+    // bit, archive, system and hidden the owner's, group's and others'
+    // execute bits (a create mask that lets Samba set all three).
+    static SambaAttributeSettings in_mode_bits() {
+        return {"store dos attributes = no\nmap archive = yes\nmap hidden = yes\nmap system = yes\n"
+                "map readonly = yes\ncreate mask = 0777\n"};
+    }
+    std::string lines;  // smb.conf's, one setting each
+};
+
 class SambaServer {
 public:
     // Starts smbd and waits (bounded) until it takes connections. When it
     // cannot, `failure()` says why and nothing is left running.
-    explicit SambaServer(SambaGuest guest = SambaGuest::TestsUser);
+    explicit SambaServer(SambaGuest guest = SambaGuest::TestsUser,
+                         SambaAttributeSettings attributes = SambaAttributeSettings::in_record());
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
@@ -38,7 +57,7 @@ private:
     bool start_on(int port, std::string& why);
     void stop();
 
-    std::string root, share_directory, configuration, log, guest_account;
+    std::string root, share_directory, configuration, log, guest_account, attribute_lines;
     int port = 0;
     pid_t server = -1;
     std::string why_not;
