@@ -14,9 +14,13 @@ package=$(ls -t "$build"/q7-utilities_*.deb | head -1)
 echo "package: $package"
 
 # lintian warns on stderr that it runs as root; anything else it says is
-# a finding.
+# a finding. Its temporary files (it leaves one behind) go in a
+# directory of the check's own.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+mkdir "$unpacked/lintian-temporary"
 status=0
-lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" >"$build/lintian.log" 2>&1 ||
+TMPDIR="$unpacked/lintian-temporary" lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" >"$build/lintian.log" 2>&1 ||
     status=$?
 if [ "$status" -ne 0 ] || grep -qv '^running with root privileges is not recommended!$' "$build/lintian.log"; then
     echo "FAIL: lintian (exit status $status):"
@@ -32,8 +36,7 @@ for needed in libc6 libtinfo6 libx86emu3; do
         *) echo "FAIL: Depends does not name $needed"; exit 1 ;;
     esac
 done
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+rm -rf "$unpacked/lintian-temporary"
 dpkg-deb -x "$package" "$unpacked"
 # Stripped of symbols and of the compilers' notes.
 for program in "$@"; do
