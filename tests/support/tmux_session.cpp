@@ -18,7 +18,8 @@ TmuxSession::TmuxSession(int rows, int columns) {
     // The server's socket in the test's own directory, not in the user's
     // tmux directory, which would keep it after the server ends.
     socket_ = make_temp_directory() + "/tmux";
-    const std::string shell = "env -u Q7_MACHINE PATH=" + std::string(Q7_BIN_DIR) +
+    // An empty HISTFILE: the shell's history stays out of the user's home.
+    const std::string shell = "env -u Q7_MACHINE HISTFILE= PATH=" + std::string(Q7_BIN_DIR) +
                               ":/usr/bin:/bin PS1='$ ' bash --norc --noprofile -i";
     tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
          shell_quoted(shell));
