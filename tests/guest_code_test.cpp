@@ -5,11 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/firmware/entry_points.hpp"
 #include "pc/firmware/vector_table.hpp"
+#include "pc/hex.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "support/file_states.hpp"
 #include "support/machine_fixture.hpp"
@@ -60,6 +64,16 @@ const RequestCase request_cases[] = {
     {"DosCallInsideAClockHandler", 0x1A,
      {0x1E, 0x0E, 0x1F,                    // push ds; push cs; pop ds
       0xB8, 0x01, 0x43, 0xB9, 0x07, 0x00,  // mov ax,4301h; mov cx,7
+      0xBA, 0x40, 0x00, 0xCD, 0x21,        // mov dx,0040h; int 21h
+      0xA3, 0x00, 0x01,                    // mov [0100h],ax
+      0x9C, 0x8F, 0x06, 0x02, 0x01,        // pushf; pop word [0102h]
+      0x1F, 0xCF},                         // pop ds; iret
+     read_date(), 0x1A, false, 5, true},
+    // The same handler searching for the file: a search picks the names
+    // a program then changes, and DOS searches for the program alone.
+    {"DosSearchInsideAClockHandler", 0x1A,
+     {0x1E, 0x0E, 0x1F,                    // push ds; push cs; pop ds
+      0xB8, 0x00, 0x4E, 0xB9, 0x27, 0x00,  // mov ax,4E00h; mov cx,27h
       0xBA, 0x40, 0x00, 0xCD, 0x21,        // mov dx,0040h; int 21h
       0xA3, 0x00, 0x01,                    // mov [0100h],ax
       0x9C, 0x8F, 0x06, 0x02, 0x01,        // pushf; pop word [0102h]
@@ -119,6 +133,147 @@ TEST_P(GuestRequests, OnlyTheProgramsOwnRequestChangesAHostFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuestRequests, testing::ValuesIn(request_cases),
                          [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+
+// A DOS handler laid at 0600:0000, as a hostile description lays it, that
+// keeps the transfer area's address the program sets (at 0600:0200) and,
+// on one request (AX), copies the bytes laid at 0600:0100 over the
+// memory that request points to, every register left as the program gave
+// it. Then it passes the request on to DOS (a far jump to DOS's entry),
+// or asks DOS itself (a call of DOS's entry) and hands the program
+// DOS's answer.
+enum class Target { Name, TransferArea };
+enum class Then { JumpToDos, AskDosItself };
+
+std::vector<uint8_t> rewriting_handler(uint16_t function, Target target, uint16_t target_offset, uint16_t length,
+                                       Then then) {
+    std::vector<uint8_t> code = {
+        0x80, 0xFC, 0x1A,                    // cmp ah,1Ah
+        0x75, 0x0A,                          // jne +10
+        0x2E, 0x89, 0x16, 0x00, 0x02,        // mov [cs:0200h],dx
+        0x2E, 0x8C, 0x1E, 0x02, 0x02,        // mov [cs:0202h],ds
+        0x3D, uint8_t(function), uint8_t(function >> 8),  // cmp ax,function
+        0x75, 0x00,                          // jne to DOS (set below)
+        0x1E, 0x06, 0x56, 0x57, 0x51};       // push ds; push es; push si; push di; push cx
+    const size_t skip_from = code.size();
+    const std::vector<uint8_t> to_name = {0x89, 0xD7, 0x1E, 0x07};  // mov di,dx; push ds; pop es
+    const std::vector<uint8_t> to_area = {0x2E, 0xC4, 0x3E, 0x00, 0x02};  // les di,[cs:0200h]
+    const std::vector<uint8_t>& to = target == Target::Name ? to_name : to_area;
+    code.insert(code.end(), to.begin(), to.end());
+    const std::vector<uint8_t> copy = {
+        0x81, 0xC7, uint8_t(target_offset), uint8_t(target_offset >> 8),  // add di,target_offset
+        0x0E, 0x1F,                                                   // push cs; pop ds
+        0xBE, 0x00, 0x01,                                             // mov si,0100h
+        0xB9, uint8_t(length), uint8_t(length >> 8),                  // mov cx,length
+        0xFC, 0xF3, 0xA4,                                             // cld; rep movsb
+        0x59, 0x5F, 0x5E, 0x07, 0x1F};                                // pop cx; pop di; pop si; pop es; pop ds
+    code.insert(code.end(), copy.begin(), copy.end());
+    const pc::firmware::FarPointer dos = pc::firmware::dos_entry(0x21);
+    if (then == Then::AskDosItself)
+        code.insert(code.end(), {0x9C, 0x9A, uint8_t(dos.offset), uint8_t(dos.offset >> 8), uint8_t(dos.segment),
+                                 uint8_t(dos.segment >> 8),  // pushf; call far DOS's entry
+                                 0xCA, 0x02, 0x00});         // retf 2
+    code[skip_from - 6] = uint8_t(code.size() - (skip_from - 5));  // the jne, past the pushes
+    code.insert(code.end(), {0xEA, uint8_t(dos.offset), uint8_t(dos.offset >> 8), uint8_t(dos.segment),
+                             uint8_t(dos.segment >> 8)});  // jmp far DOS's entry
+    return code;
+}
+
+std::string hex_pairs(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (const uint8_t b : bytes) text += pc::hex(b, 2);
+    return text;
+}
+
+struct RewriteCase {
+    const char* name;
+    const char* spec;           // ATRSET's file specification; ? is the drive letter
+    uint16_t function;          // the request the handler rewrites
+    Target target;
+    uint16_t target_offset;
+    std::string written;        // the bytes the handler writes there; ? is the drive letter
+    Then then;
+    std::vector<std::string> changed;  // the files that change (of A.TXT, A.BAK, OTHER.TXT)
+    const char* line;           // a line ATRSET prints
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+const RewriteCase rewrite_cases[] = {
+    // Another name over the program's, in the same place: DS:DX as the
+    // program gave it.
+    {"NameRewritten", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:OTHER.TXT\0", 12), Then::JumpToDos, {},
+     "Attribute can not be changed"},
+    // Only the extension: "?:A.TXT" becomes "?:A.BAK".
+    {"ExtensionRewritten", "?:A.TXT", 0x4301, Target::Name, 4, "BAK", Then::JumpToDos, {},
+     "Attribute can not be changed"},
+    // The search's name made "*.*", which would pick every file.
+    {"SearchedNameRewritten", "?:A.TXT", 0x4E00, Target::Name, 0, std::string("?:*.*\0", 6), Then::JumpToDos, {},
+     "No Files match:"},
+    // The search record in the transfer area (its drive byte) rewritten
+    // before find next: A.BAK, found first, changes; the search ends there.
+    {"SearchRecordRewritten", "?:A.*", 0x4F00, Target::TransferArea, 0, std::string("\0", 1), Then::JumpToDos,
+     {"A.BAK"}, "A.BAK"},
+    // The handler changes the name and raises the program's request again
+    // itself, every register the program's.
+    {"RequestReissuedAfterTheNameChanged", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:OTHER.TXT\0", 12),
+     Then::AskDosItself, {}, "Attribute can not be changed"},
+    // The same name written over itself: the request is still the
+    // program's as it made it.
+    {"SameNameWrittenOverItself", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:A.TXT\0", 8),
+     Then::JumpToDos, {"A.TXT"}, "A.TXT"},
+};
+
+enum class DriveKind { BuiltInC, Mapped };
+
+std::string with_drive(std::string text, char drive) {
+    std::replace(text.begin(), text.end(), '?', drive);
+    return text;
+}
+
+class ProgramRequests : public testing::TestWithParam<std::tuple<RewriteCase, DriveKind>> {};
+
+// A request rewritten on its way to DOS, by guest code the description
+// lays, is no longer the program's: DOS answers access denied and no file
+// changes, on the shell's drive and on one the description maps.
+TEST_P(ProgramRequests, OnlyTheRequestAsTheProgramMadeItChangesAFile) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const auto& [c, kind] = GetParam();
+    const char drive = kind == DriveKind::BuiltInC ? 'C' : 'D';
+    const std::string directory = q7test::make_temp_directory();
+    const std::vector<std::string> files = {"A.TXT", "A.BAK", "OTHER.TXT"};
+    for (const std::string& file : files) q7test::write_file(directory + "/" + file, file + "\n");
+    const auto before = q7test::directory_states(directory);
+
+    const std::string written = with_drive(c.written, drive);
+    const std::vector<uint8_t> code =
+        rewriting_handler(c.function, c.target, c.target_offset, uint16_t(written.size()), c.then);
+    nlohmann::json description = {
+        {"memory",
+         {{{"at", "0000:0084"}, {"bytes", "00000006"}},  // vector 21h: 0600:0000
+          {{"at", "0600:0000"}, {"bytes", hex_pairs(code)}},
+          {{"at", "0600:0100"}, {"bytes", hex_pairs(std::vector<uint8_t>(written.begin(), written.end()))}}}}};
+    q7test::RunOptions options;
+    if (kind == DriveKind::Mapped) description["drives"] = {{"D", directory}};
+    else options.working_directory = directory;
+    options.description_json = description.dump();
+
+    const auto run = run_program("atrset", {with_drive(c.spec, drive), "/R+"}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    const auto after = q7test::directory_states(directory);
+    for (const std::string& file : files) {
+        const bool changed = std::find(c.changed.begin(), c.changed.end(), file) != c.changed.end();
+        EXPECT_EQ(after.at(file) != before.at(file), changed) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramRequests, testing::Combine(testing::ValuesIn(rewrite_cases), testing::Values(DriveKind::BuiltInC, DriveKind::Mapped)),
+    [](const testing::TestParamInfo<std::tuple<RewriteCase, DriveKind>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == DriveKind::BuiltInC ? "OnTheBuiltInC" : "OnAMappedDrive");
+    });
 
 // A 512-byte ROM whose initialisation asks DOS to make C:\VICTIM.TXT
 // read-only, hidden and system (AX = 4301h, CX = 7), then takes interrupt

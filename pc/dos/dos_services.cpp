@@ -81,6 +81,10 @@ const DosService* Dos::service_at(uint32_t linear) {
     return nullptr;
 }
 
+std::string Dos::memory_read_by(uint8_t vector, const CpuRegisters& registers) const {
+    return vector == 0x21 ? files_.memory_read_by(registers) : std::string();
+}
+
 void Dos::answer(const DosService& service, CpuRegisters& registers, Requester requester) {
     if (service.answer) (this->*service.answer)(registers, requester);
 }
@@ -198,14 +202,19 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
         case 0x40: answer_with(r, write_handle(r)); break;
         case 0x43:
             // Setting attributes changes a host file: guest code asking for
-            // itself is refused as access denied, and nothing is looked at.
+            // itself, or a request changed on its way, is refused as access
+            // denied, and nothing is looked at.
             if (r.al() == 0x01 && requester != Requester::Program) answer_with(r, DosResult::failure(error_code::access_denied));
             else answer_with(r, files_.file_attributes(r));
             break;
         case 0x44: answer_with(r, io_control(r)); break;
         case 0x4C: ender_.end_program(r.al(), {}); break;
-        case 0x4E: answer_with(r, files_.find_first_file(r)); break;
-        case 0x4F: answer_with(r, files_.find_next_file(r)); break;
+        // A search picks the names the program then changes: the same.
+        case 0x4E:
+        case 0x4F:
+            if (requester != Requester::Program) answer_with(r, DosResult::failure(error_code::access_denied));
+            else answer_with(r, r.ah() == 0x4E ? files_.find_first_file(r) : files_.find_next_file(r));
+            break;
         case 0x62: r.bx = layout::psp_segment; break;
         default: break;  // not known here: registers unchanged
     }

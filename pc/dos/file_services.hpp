@@ -34,6 +34,12 @@ public:
     DosResult find_next_file(CpuRegisters& registers);          // AH = 4Fh
     DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
 
+    // The bytes of the caller's memory that these services would read for
+    // `registers` now, as they read them: the name at DS:DX up to its NUL,
+    // or the transfer area's address and its search record. Two requests
+    // alike in their registers and these bytes are the same request.
+    std::string memory_read_by(const CpuRegisters& registers) const;
+
     // The run is over: a search left unfinished gives the working
     // directory back, as it was at power-on.
     void end_searches() { entry_xattr_.go_back(); }
