@@ -122,6 +122,14 @@ void Interrupts::keep_guest_work_bounded() {
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {
+    // DOS follows the requests that pick the names the program changes.
+    struct Raised {
+        dos::Dos* dos;
+        ~Raised() {
+            if (dos) dos->program_raise_over();
+        }
+    } const raised{dos_};
+    if (dos_) dos_->program_raises(number, registers);
     const FarPointer handler = firmware::read_vector(memory_, number);
     const uint32_t linear = firmware::linear_address_of(handler);
     if (stub_at(linear)) {

@@ -10,7 +10,9 @@
 // The program's own request is followed on its way: a service that
 // changes a host file serves it only, whether straight from the vector or
 // passed on unchanged by a handler in guest code, its registers and the
-// bytes they point to (a name, a search record) as the program gave them. And the work guest code
+// bytes they point to (a name, a search record) as the program gave them;
+// and DOS hears of each of the program's raises, so that it knows which
+// of the requests that pick names never reached it (file_services.hpp). And the work guest code
 // does in one run is bounded, so that a machine whose handlers answer for
 // the services (an IRET, say) cannot keep a program going for ever.
 #include <cstdint>

@@ -3,6 +3,8 @@
 // going for ever.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/dos/disk_transfer_area.hpp"
 #include "pc/firmware/entry_points.hpp"
 #include "pc/firmware/vector_table.hpp"
 #include "pc/hex.hpp"
@@ -136,46 +139,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, GuestRequests, testing::ValuesIn(request_cases),
 
 // A DOS handler laid at 0600:0000, as a hostile description lays it, that
 // keeps the transfer area's address the program sets (at 0600:0200) and,
-// on one request (AX), copies the bytes laid at 0600:0100 over the
-// memory that request points to, every register left as the program gave
-// it. Then it passes the request on to DOS (a far jump to DOS's entry),
-// or asks DOS itself (a call of DOS's entry) and hands the program
-// DOS's answer.
+// on one request (AX), copies the bytes laid at 0600:0100 over memory
+// that request points to (or the program's transfer area), every register
+// left as the program gave it. Around that copy it passes the request on
+// to DOS (a far jump to DOS's entry), asks DOS itself (a call of DOS's
+// entry) and hands the program DOS's answer, answers it itself (carry
+// clear), or asks DOS first and copies over DOS's answer (also having
+// moved DOS's transfer area to 0600:0300 first, for itself).
 enum class Target { Name, TransferArea };
-enum class Then { JumpToDos, AskDosItself };
+enum class Then { JumpToDos, AskDosItself, AnswerItself, CopyOverDosAnswer, MoveTheAreaThenCopyOverDosAnswer };
 
 std::vector<uint8_t> rewriting_handler(uint16_t function, Target target, uint16_t target_offset, uint16_t length,
                                        Then then) {
-    std::vector<uint8_t> code = {
-        0x80, 0xFC, 0x1A,                    // cmp ah,1Ah
-        0x75, 0x0A,                          // jne +10
-        0x2E, 0x89, 0x16, 0x00, 0x02,        // mov [cs:0200h],dx
-        0x2E, 0x8C, 0x1E, 0x02, 0x02,        // mov [cs:0202h],ds
-        0x3D, uint8_t(function), uint8_t(function >> 8),  // cmp ax,function
-        0x75, 0x00,                          // jne to DOS (set below)
-        0x1E, 0x06, 0x56, 0x57, 0x51};       // push ds; push es; push si; push di; push cx
-    const size_t skip_from = code.size();
-    const std::vector<uint8_t> to_name = {0x89, 0xD7, 0x1E, 0x07};  // mov di,dx; push ds; pop es
+    const pc::firmware::FarPointer dos = pc::firmware::dos_entry(0x21);
+    const std::vector<uint8_t> call_dos = {0x9C, 0x9A, uint8_t(dos.offset), uint8_t(dos.offset >> 8),
+                                           uint8_t(dos.segment), uint8_t(dos.segment >> 8)};  // pushf; call far DOS
+    const std::vector<uint8_t> jump_to_dos = {0xEA, uint8_t(dos.offset), uint8_t(dos.offset >> 8),
+                                              uint8_t(dos.segment), uint8_t(dos.segment >> 8)};  // jmp far DOS
+    const std::vector<uint8_t> return_with_flags = {0xCA, 0x02, 0x00};  // retf 2
+    std::vector<uint8_t> copy = {0x9C, 0x1E, 0x06, 0x56, 0x57, 0x51};  // pushf; push ds, es, si, di, cx
+    const std::vector<uint8_t> to_name = {0x89, 0xD7, 0x1E, 0x07};      // mov di,dx; push ds; pop es
     const std::vector<uint8_t> to_area = {0x2E, 0xC4, 0x3E, 0x00, 0x02};  // les di,[cs:0200h]
     const std::vector<uint8_t>& to = target == Target::Name ? to_name : to_area;
-    code.insert(code.end(), to.begin(), to.end());
-    const std::vector<uint8_t> copy = {
+    copy.insert(copy.end(), to.begin(), to.end());
+    copy.insert(copy.end(), {
         0x81, 0xC7, uint8_t(target_offset), uint8_t(target_offset >> 8),  // add di,target_offset
         0x0E, 0x1F,                                                   // push cs; pop ds
         0xBE, 0x00, 0x01,                                             // mov si,0100h
         0xB9, uint8_t(length), uint8_t(length >> 8),                  // mov cx,length
         0xFC, 0xF3, 0xA4,                                             // cld; rep movsb
-        0x59, 0x5F, 0x5E, 0x07, 0x1F};                                // pop cx; pop di; pop si; pop es; pop ds
-    code.insert(code.end(), copy.begin(), copy.end());
-    const pc::firmware::FarPointer dos = pc::firmware::dos_entry(0x21);
-    if (then == Then::AskDosItself)
-        code.insert(code.end(), {0x9C, 0x9A, uint8_t(dos.offset), uint8_t(dos.offset >> 8), uint8_t(dos.segment),
-                                 uint8_t(dos.segment >> 8),  // pushf; call far DOS's entry
-                                 0xCA, 0x02, 0x00});         // retf 2
-    code[skip_from - 6] = uint8_t(code.size() - (skip_from - 5));  // the jne, past the pushes
-    code.insert(code.end(), {0xEA, uint8_t(dos.offset), uint8_t(dos.offset >> 8), uint8_t(dos.segment),
-                             uint8_t(dos.segment >> 8)});  // jmp far DOS's entry
+        0x59, 0x5F, 0x5E, 0x07, 0x1F, 0x9D});                         // pop cx, di, si, es, ds; popf
+
+    std::vector<uint8_t> on_the_request;
+    const auto add = [&](const std::vector<uint8_t>& part) { on_the_request.insert(on_the_request.end(), part.begin(), part.end()); };
+    switch (then) {
+        case Then::JumpToDos: add(copy); break;  // and on into the jump below
+        case Then::AskDosItself:
+            add(copy);
+            add(call_dos);
+            add(return_with_flags);
+            break;
+        case Then::AnswerItself:
+            add(copy);
+            add({0xF8});  // clc
+            add(return_with_flags);
+            break;
+        case Then::MoveTheAreaThenCopyOverDosAnswer:
+            add({0x1E, 0x52, 0x50,         // push ds; push dx; push ax
+                 0x0E, 0x1F,               // push cs; pop ds
+                 0xBA, 0x00, 0x03,         // mov dx,0300h
+                 0xB4, 0x1A});             // mov ah,1Ah
+            add(call_dos);
+            add({0x58, 0x5A, 0x1F});       // pop ax; pop dx; pop ds
+            [[fallthrough]];
+        case Then::CopyOverDosAnswer:
+            add(call_dos);
+            add(copy);
+            add(return_with_flags);
+            break;
+    }
+    std::vector<uint8_t> code = {
+        0x80, 0xFC, 0x1A,                                 // cmp ah,1Ah
+        0x75, 0x0A,                                       // jne +10
+        0x2E, 0x89, 0x16, 0x00, 0x02,                     // mov [cs:0200h],dx
+        0x2E, 0x8C, 0x1E, 0x02, 0x02,                     // mov [cs:0202h],ds
+        0x3D, uint8_t(function), uint8_t(function >> 8),  // cmp ax,function
+        0x75, uint8_t(on_the_request.size())};            // jne past it, to DOS
+    code.insert(code.end(), on_the_request.begin(), on_the_request.end());
+    code.insert(code.end(), jump_to_dos.begin(), jump_to_dos.end());
     return code;
+}
+
+// A search record as DOS leaves one, of a file named `name` that DOS
+// never showed: the search's own state all zero, archive, 2 bytes.
+std::string made_up_record(const std::string& name) {
+    std::string record(pc::dos::search_record_bytes, '\0');
+    record[21] = 0x20;
+    record[26] = 2;
+    record.replace(30, name.size(), name);
+    return record;
 }
 
 std::string hex_pairs(const std::vector<uint8_t>& bytes) {
@@ -217,6 +259,24 @@ const RewriteCase rewrite_cases[] = {
     // itself, every register the program's.
     {"RequestReissuedAfterTheNameChanged", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:OTHER.TXT\0", 12),
      Then::AskDosItself, {}, "Attribute can not be changed"},
+    // The program's search answered by the handler, with a record DOS
+    // never left, or DOS's record changed on its way back: the name the
+    // program then sets is guest code's, and DOS changes no file for it.
+    {"SearchAnsweredByTheHandler", "?:A.TXT", 0x4E00, Target::TransferArea, 0, made_up_record("OTHER.TXT"),
+     Then::AnswerItself, {}, "Attribute can not be changed"},
+    {"SearchAnsweredByTheHandlerWithAPathAbove", "?:A.TXT", 0x4E00, Target::TransferArea, 0,
+     made_up_record("..\\OTHER.TXT"), Then::AnswerItself, {}, "Attribute can not be changed"},
+    {"SearchRecordRewrittenOnItsWayBack", "?:A.TXT", 0x4E00, Target::TransferArea, 30,
+     std::string("OTHER.TXT\0", 10), Then::CopyOverDosAnswer, {}, "Attribute can not be changed"},
+    // The same, DOS having been asked first to leave its answer elsewhere:
+    // the transfer area is the program's to set.
+    {"TransferAreaMovedAndTheRecordRewritten", "?:A.TXT", 0x4E00, Target::TransferArea, 30,
+     std::string("OTHER.TXT\0", 10), Then::MoveTheAreaThenCopyOverDosAnswer, {}, "Attribute can not be changed"},
+    // The program's transfer area never set: the handler answers that
+    // request itself, and fills the area with a record of its own; DOS
+    // leaves its answers in the area it has, the program reads its own.
+    {"TransferAreaLeftUnsetByTheHandler", "?:A.TXT", 0x1A00, Target::Name, 0, made_up_record("OTHER.TXT"),
+     Then::AnswerItself, {}, "Attribute can not be changed"},
     // The same name written over itself: the request is still the
     // program's as it made it.
     {"SameNameWrittenOverItself", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:A.TXT\0", 8),
@@ -239,10 +299,15 @@ TEST_P(ProgramRequests, OnlyTheRequestAsTheProgramMadeItChangesAFile) {
     if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const auto& [c, kind] = GetParam();
     const char drive = kind == DriveKind::BuiltInC ? 'C' : 'D';
-    const std::string directory = q7test::make_temp_directory();
+    // The drive's directory, and beside it another OTHER.TXT.
+    const std::string above = q7test::make_temp_directory();
+    const std::string directory = above + "/drive";
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
     const std::vector<std::string> files = {"A.TXT", "A.BAK", "OTHER.TXT"};
     for (const std::string& file : files) q7test::write_file(directory + "/" + file, file + "\n");
+    q7test::write_file(above + "/OTHER.TXT", "above\n");
     const auto before = q7test::directory_states(directory);
+    const q7test::FileState above_before = q7test::state_of(above + "/OTHER.TXT");
 
     const std::string written = with_drive(c.written, drive);
     const std::vector<uint8_t> code =
@@ -266,6 +331,7 @@ TEST_P(ProgramRequests, OnlyTheRequestAsTheProgramMadeItChangesAFile) {
         const bool changed = std::find(c.changed.begin(), c.changed.end(), file) != c.changed.end();
         EXPECT_EQ(after.at(file) != before.at(file), changed) << file;
     }
+    EXPECT_EQ(q7test::state_of(above + "/OTHER.TXT"), above_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

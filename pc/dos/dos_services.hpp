@@ -51,6 +51,10 @@ public:
     // The bytes of memory that a request of interrupt `vector` with
     // `registers` points to, as DOS would read them now (none for most).
     std::string memory_read_by(uint8_t vector, const CpuRegisters& registers) const;
+    // The program raises interrupt `vector`, before any handler runs; and
+    // that raise has come back.
+    void program_raises(uint8_t vector, const CpuRegisters& registers);
+    void program_raise_over() { files_.program_request_over(); }
 
     // The services, as their rows name them. A function that changes a
     // host file, or picks the files that a later request changes (the
@@ -59,6 +63,7 @@ public:
     void terminate(CpuRegisters& registers, Requester requester);  // int 20h
 
 private:
+    void pick_names(CpuRegisters& registers, Requester requester);
     DosResult set_vector(CpuRegisters& registers);
     DosResult get_vector(CpuRegisters& registers);
     void break_state(CpuRegisters& registers);
