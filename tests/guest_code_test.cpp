@@ -171,7 +171,9 @@ std::vector<uint8_t> rewriting_handler(uint16_t function, Target target, uint16_
         0x59, 0x5F, 0x5E, 0x07, 0x1F, 0x9D});                         // pop cx, di, si, es, ds; popf
 
     std::vector<uint8_t> on_the_request;
-    const auto add = [&](const std::vector<uint8_t>& part) { on_the_request.insert(on_the_request.end(), part.begin(), part.end()); };
+    const auto add = [&](const std::vector<uint8_t>& part) {
+        on_the_request.insert(on_the_request.end(), part.begin(), part.end());
+    };
     switch (then) {
         case Then::JumpToDos: add(copy); break;  // and on into the jump below
         case Then::AskDosItself:
@@ -292,8 +294,9 @@ std::string with_drive(std::string text, char drive) {
 
 class ProgramRequests : public testing::TestWithParam<std::tuple<RewriteCase, DriveKind>> {};
 
-// A request rewritten on its way to DOS, by guest code the description
-// lays, is no longer the program's: DOS answers access denied and no file
+// A request rewritten on its way to DOS by guest code the description
+// lays is no longer the program's, and a name that guest code chose is
+// not one DOS changes a file for: DOS answers access denied and no file
 // changes, on the shell's drive and on one the description maps.
 TEST_P(ProgramRequests, OnlyTheRequestAsTheProgramMadeItChangesAFile) {
     if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
@@ -335,7 +338,8 @@ TEST_P(ProgramRequests, OnlyTheRequestAsTheProgramMadeItChangesAFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgramRequests, testing::Combine(testing::ValuesIn(rewrite_cases), testing::Values(DriveKind::BuiltInC, DriveKind::Mapped)),
+    Cases, ProgramRequests,
+    testing::Combine(testing::ValuesIn(rewrite_cases), testing::Values(DriveKind::BuiltInC, DriveKind::Mapped)),
     [](const testing::TestParamInfo<std::tuple<RewriteCase, DriveKind>>& info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == DriveKind::BuiltInC ? "OnTheBuiltInC" : "OnAMappedDrive");

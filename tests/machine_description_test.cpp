@@ -128,7 +128,8 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
          "m.json: memory[1]: " + over_the_tail},
         {R"({"memory": [{"at": "0FF0:007F", "file": "DIR/plain"}]})", "m.json: memory[0]: " + over_the_tail},
         // Laid wrapping at the 1 MiB end, from FFFFFh on up to FF80h.
-        {R"({"memory": [{"at": "F000:FFFF", "bytes": ")" + zero_pairs(0xFF82) + "\"}]}", "m.json: memory[0]: " + over_the_tail},
+        {R"({"memory": [{"at": "F000:FFFF", "bytes": ")" + zero_pairs(0xFF82) + "\"}]}",
+         "m.json: memory[0]: " + over_the_tail},
         // Bounds, checked as the text is read, and a key given twice.
         {R"({"drives": {"C": "/a", "C": "/b"}})", "m.json: drives: \"C\" given twice"},
         {R"({"clock": {"date": "2024-01-01"}, "clock": {"stopped": true}})", "m.json: description: \"clock\" given twice"},

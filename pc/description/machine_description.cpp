@@ -195,7 +195,8 @@ bool over_command_tail(const MemoryPatch& patch) {
     const uint32_t tail = linear_address(layout::psp_segment, layout::command_tail_offset);
     const uint32_t from_patch_to_tail = (tail - patch.address) & (memory_size - 1);
     const uint32_t from_tail_to_patch = (patch.address - tail) & (memory_size - 1);
-    return !patch.bytes.empty() && (from_patch_to_tail < patch.bytes.size() || from_tail_to_patch < layout::command_tail_bytes);
+    if (patch.bytes.empty()) return false;
+    return from_patch_to_tail < patch.bytes.size() || from_tail_to_patch < layout::command_tail_bytes;
 }
 
 std::vector<MemoryPatch> read_memory(const json& value) {
