@@ -45,18 +45,24 @@ void Interrupts::answer(uint32_t linear, CpuRegisters& registers, dos::Requester
 }
 
 // Guest code reaching a stub passes on the program's own request when the
-// stub serves the interrupt the program raised and every register is as
-// the program gave it (the flags aside, which a handler's PUSHF and CALL
-// change); once only.
+// stub serves the interrupt the program raised, every register is as the
+// program gave it (the flags aside, which a handler's PUSHF and CALL
+// change) and so is every byte they point to that DOS reads; once only.
 dos::Requester Interrupts::requester_at(uint32_t linear, const CpuRegisters& registers) const {
     if (!request_ || request_->served) return dos::Requester::GuestCode;
     int vector = -1;
+    bool dos_service = false;
     if (const firmware::FirmwareService* service = firmware::Firmware::service_at(linear)) vector = service->vector;
-    else if (const dos::DosService* service = dos::Dos::service_at(linear)) vector = service->vector;
+    else if (const dos::DosService* service = dos::Dos::service_at(linear)) {
+        vector = service->vector;
+        dos_service = true;
+    }
     CpuRegisters passed = registers;
     passed.flags = request_->registers.flags;
-    return vector == request_->number && passed == request_->registers ? dos::Requester::Program
-                                                                         : dos::Requester::GuestCode;
+    if (vector != request_->number || passed != request_->registers) return dos::Requester::GuestCode;
+    if (dos_service && dos_ && dos_->memory_read_by(request_->number, registers) != request_->memory)
+        return dos::Requester::GuestCode;
+    return dos::Requester::Program;
 }
 
 // Whether the entry point at `linear` is the service of interrupt
@@ -116,6 +122,14 @@ void Interrupts::keep_guest_work_bounded() {
 }
 
 void Interrupts::raise(uint8_t number, CpuRegisters& registers) {
+    // DOS follows the requests that pick the names the program changes.
+    struct Raised {
+        dos::Dos* dos;
+        ~Raised() {
+            if (dos) dos->program_raise_over();
+        }
+    } const raised{dos_};
+    if (dos_) dos_->program_raises(number, registers);
     const FarPointer handler = firmware::read_vector(memory_, number);
     const uint32_t linear = firmware::linear_address_of(handler);
     if (stub_at(linear)) {
@@ -133,7 +147,7 @@ void Interrupts::raise(uint8_t number, CpuRegisters& registers) {
         std::optional<ProgramRequest>& request;
         ~InFlight() { request.reset(); }
     } const in_flight{request_};
-    request_ = ProgramRequest{number, registers};
+    request_ = ProgramRequest{number, registers, dos_ ? dos_->memory_read_by(number, registers) : std::string()};
     run_guest_handler(number, handler, registers);
     if (!request_->served) ++guest_answers_;
     keep_guest_work_bounded();

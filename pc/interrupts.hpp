@@ -9,11 +9,15 @@
 //
 // The program's own request is followed on its way: a service that
 // changes a host file serves it only, whether straight from the vector or
-// passed on unchanged by a handler in guest code. And the work guest code
+// passed on unchanged by a handler in guest code, its registers and the
+// bytes they point to (a name, a search record) as the program gave them;
+// and DOS hears of each of the program's raises, so that it knows which
+// of the requests that pick names never reached it (file_services.hpp). And the work guest code
 // does in one run is bounded, so that a machine whose handlers answer for
 // the services (an IRET, say) cannot keep a program going for ever.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "pc/cpu_registers.hpp"
 #include "pc/dos/dos_services.hpp"
@@ -54,6 +58,7 @@ private:
     struct ProgramRequest {
         uint8_t number = 0;
         CpuRegisters registers;
+        std::string memory;  // the bytes it points to, as DOS reads them
         bool served = false;  // a service of the stand-in answered it
     };
 

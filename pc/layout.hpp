@@ -2,7 +2,7 @@
 // Where the stand-in PC keeps things in real-mode memory. A machine
 // description that lays bytes into memory (its "memory" key) can use any
 // area not named here; bytes laid over these areas replace what the
-// machine put there.
+// machine put there, the command tail aside.
 //
 //   0000:0000  interrupt vector table (256 far pointers)
 //   0040:0000  BIOS data area
@@ -10,7 +10,8 @@
 //   0070:0000  DOS kernel: its device chain, and from 0070:0100 the entry
 //              points of its services (vectors 00h, 20h..2Fh)
 //   0FF0:0000  program segment prefix of the running program (256 bytes;
-//              command tail length at 80h, text from 81h, closed by 0Dh)
+//              command tail length at 80h, text from 81h, closed by 0Dh;
+//              the tail, 80h to FFh, no description may lay bytes over)
 //   1000:0000  program code segment (entry points the program hands to DOS)
 //   2000:0000  program data segment: DS and ES, and what -1 stands for;
 //              the program's records that services fill are reserved here
@@ -30,6 +31,10 @@ constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t dos_data_segment = 0x0050;
 constexpr uint16_t dos_kernel_segment = 0x0070;
 constexpr uint16_t psp_segment = 0x0FF0;
+// The command tail in the segment prefix, 80h to FFh: DOS builds it from
+// the program's arguments alone, and a description may lay nothing there.
+constexpr uint16_t command_tail_offset = 0x0080;
+constexpr uint16_t command_tail_bytes = 0x0080;
 constexpr uint16_t program_code_segment = 0x1000;
 constexpr uint16_t program_data_segment = 0x2000;
 // The program's reservations start here and may grow to the segment's end.

@@ -30,9 +30,10 @@ void build_program_segment_prefix(Memory& memory, const std::string& tail) {
     memory.write_byte(psp, 0x51, 0x21);
     memory.write_byte(psp, 0x52, 0xCB);
     for (uint16_t i = 0x18; i < 0x2C; ++i) memory.write_byte(psp, i, i < 0x1B ? uint8_t(i - 0x18) : 0xFF);  // handle table
-    memory.write_byte(psp, 0x80, uint8_t(tail.size()));
-    for (size_t i = 0; i < tail.size(); ++i) memory.write_byte(psp, uint16_t(0x81 + i), uint8_t(tail[i]));
-    memory.write_byte(psp, uint16_t(0x81 + tail.size()), 0x0D);
+    const uint16_t at = layout::command_tail_offset;
+    memory.write_byte(psp, at, uint8_t(tail.size()));
+    for (size_t i = 0; i < tail.size(); ++i) memory.write_byte(psp, uint16_t(at + 1 + i), uint8_t(tail[i]));
+    memory.write_byte(psp, uint16_t(at + 1 + tail.size()), 0x0D);
 }
 
 }  // namespace

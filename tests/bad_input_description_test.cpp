@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/hex.hpp"
 #include "support/device_node.hpp"
 #include "support/dos_files.hpp"
 #include "support/fifo_watchdog.hpp"
@@ -142,6 +143,39 @@ TEST(BadInputDescription, EveryProgramRefusesItBeforeStarting) {
         expect_clean_refusal(program, run_program(program, arguments_of(program), {"{\"screne\": {}, " + drive + "}"}),
                              program);
     EXPECT_EQ(directory_states(root), before);
+}
+
+// Bytes laid over the command tail would put words in the user's mouth:
+// ATRSET told only NOTHING.XYZ would change every file of another
+// directory. Such a description is refused before the program starts,
+// with one line naming the entry, however the tail is reached.
+TEST(BadInputDescription, CommandTailComesOnlyFromTheArguments) {
+    const std::string root = make_temp_directory();
+    ASSERT_EQ(mkdir((root + "/other").c_str(), 0755), 0);
+    make_file(root + "/other/data.txt", 1);
+    const auto before = directory_states(root + "/other");
+    const std::string tail = " C:\\OTHER\\*.* /R+ /S+";
+    std::string tail_pairs = pc::hex(tail.size(), 2);  // its length, its text, CR
+    for (const char c : tail) tail_pairs += pc::hex(uint8_t(c), 2);
+    tail_pairs += "0D";
+    const struct {
+        const char* what;
+        std::string memory;
+        std::string entry;  // the entry the line names
+    } cases[] = {
+        {"a whole tail laid at 0FF0:0080", R"([{"at": "0FF0:0080", "bytes": ")" + tail_pairs + "\"}]", "memory[0]"},
+        {"the tail's last byte, by another segment, after an entry beside it",
+         R"([{"at": "0FF0:0000", "bytes": "CD 20"}, {"at": "0FFF:000F", "bytes": "20"}])", "memory[1]"},
+    };
+    for (const auto& c : cases) {
+        const std::string description = "{\"drives\": {\"C\": \"" + root + "\"}, \"memory\": " + c.memory + "}";
+        const auto run = run_program("atrset", {"NOTHING.XYZ"}, {description});
+        expect_clean_refusal("atrset", run, c.what);
+        EXPECT_NE(run.errors.find(c.entry + ": lays bytes over the command tail (0FF0:0080 to 0FF0:00FF)"),
+                  std::string::npos)
+            << c.what << ": " << run.errors;
+        EXPECT_EQ(directory_states(root + "/other"), before) << c.what;
+    }
 }
 
 // A description file that cannot be read, is not a regular file or is

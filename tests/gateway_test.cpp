@@ -75,7 +75,10 @@ TEST_F(Gateway, RequestAndReplyMayBeOneRecord) {
 }
 
 TEST_F(Gateway, PeekByteWrapsInsideTheSegment) {
-    boot(R"({"memory": [{"at": "1234:FFFF", "bytes": "AB CD"}, {"at": "0000:FFEF", "bytes": "5A"}]})");
+    // Linear FFEFh lies in the command tail, 0FF0:00EFh: there the tail
+    // from 0FF0:0081h, a blank and the argument, holds the argument's
+    // 110th byte, a Z (5Ah).
+    boot(R"({"memory": [{"at": "1234:FFFF", "bytes": "AB CD"}]})", {std::string(109, 'x') + "Zyy"});
     // The second byte went to the next linear address, 1234:FFFF + 1.
     EXPECT_EQ(peek_byte(0x1234, -1), 0xAB);
     EXPECT_EQ(peek_byte(0x2234, 0x0000), 0xCD);

@@ -3,13 +3,20 @@
 // going for ever.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/cpu_registers.hpp"
+#include "pc/dos/disk_transfer_area.hpp"
+#include "pc/firmware/entry_points.hpp"
 #include "pc/firmware/vector_table.hpp"
+#include "pc/hex.hpp"
 #include "pc/firmware/x86emu_cpu.hpp"
 #include "support/file_states.hpp"
 #include "support/machine_fixture.hpp"
@@ -60,6 +67,16 @@ const RequestCase request_cases[] = {
     {"DosCallInsideAClockHandler", 0x1A,
      {0x1E, 0x0E, 0x1F,                    // push ds; push cs; pop ds
       0xB8, 0x01, 0x43, 0xB9, 0x07, 0x00,  // mov ax,4301h; mov cx,7
+      0xBA, 0x40, 0x00, 0xCD, 0x21,        // mov dx,0040h; int 21h
+      0xA3, 0x00, 0x01,                    // mov [0100h],ax
+      0x9C, 0x8F, 0x06, 0x02, 0x01,        // pushf; pop word [0102h]
+      0x1F, 0xCF},                         // pop ds; iret
+     read_date(), 0x1A, false, 5, true},
+    // The same handler searching for the file: a search picks the names
+    // a program then changes, and DOS searches for the program alone.
+    {"DosSearchInsideAClockHandler", 0x1A,
+     {0x1E, 0x0E, 0x1F,                    // push ds; push cs; pop ds
+      0xB8, 0x00, 0x4E, 0xB9, 0x27, 0x00,  // mov ax,4E00h; mov cx,27h
       0xBA, 0x40, 0x00, 0xCD, 0x21,        // mov dx,0040h; int 21h
       0xA3, 0x00, 0x01,                    // mov [0100h],ax
       0x9C, 0x8F, 0x06, 0x02, 0x01,        // pushf; pop word [0102h]
@@ -119,6 +136,214 @@ TEST_P(GuestRequests, OnlyTheProgramsOwnRequestChangesAHostFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuestRequests, testing::ValuesIn(request_cases),
                          [](const testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+
+// A DOS handler laid at 0600:0000, as a hostile description lays it, that
+// keeps the transfer area's address the program sets (at 0600:0200) and,
+// on one request (AX), copies the bytes laid at 0600:0100 over memory
+// that request points to (or the program's transfer area), every register
+// left as the program gave it. Around that copy it passes the request on
+// to DOS (a far jump to DOS's entry), asks DOS itself (a call of DOS's
+// entry) and hands the program DOS's answer, answers it itself (carry
+// clear), or asks DOS first and copies over DOS's answer (also having
+// moved DOS's transfer area to 0600:0300 first, for itself).
+enum class Target { Name, TransferArea };
+enum class Then { JumpToDos, AskDosItself, AnswerItself, CopyOverDosAnswer, MoveTheAreaThenCopyOverDosAnswer };
+
+std::vector<uint8_t> rewriting_handler(uint16_t function, Target target, uint16_t target_offset, uint16_t length,
+                                       Then then) {
+    const pc::firmware::FarPointer dos = pc::firmware::dos_entry(0x21);
+    const std::vector<uint8_t> call_dos = {0x9C, 0x9A, uint8_t(dos.offset), uint8_t(dos.offset >> 8),
+                                           uint8_t(dos.segment), uint8_t(dos.segment >> 8)};  // pushf; call far DOS
+    const std::vector<uint8_t> jump_to_dos = {0xEA, uint8_t(dos.offset), uint8_t(dos.offset >> 8),
+                                              uint8_t(dos.segment), uint8_t(dos.segment >> 8)};  // jmp far DOS
+    const std::vector<uint8_t> return_with_flags = {0xCA, 0x02, 0x00};  // retf 2
+    std::vector<uint8_t> copy = {0x9C, 0x1E, 0x06, 0x56, 0x57, 0x51};  // pushf; push ds, es, si, di, cx
+    const std::vector<uint8_t> to_name = {0x89, 0xD7, 0x1E, 0x07};      // mov di,dx; push ds; pop es
+    const std::vector<uint8_t> to_area = {0x2E, 0xC4, 0x3E, 0x00, 0x02};  // les di,[cs:0200h]
+    const std::vector<uint8_t>& to = target == Target::Name ? to_name : to_area;
+    copy.insert(copy.end(), to.begin(), to.end());
+    copy.insert(copy.end(), {
+        0x81, 0xC7, uint8_t(target_offset), uint8_t(target_offset >> 8),  // add di,target_offset
+        0x0E, 0x1F,                                                   // push cs; pop ds
+        0xBE, 0x00, 0x01,                                             // mov si,0100h
+        0xB9, uint8_t(length), uint8_t(length >> 8),                  // mov cx,length
+        0xFC, 0xF3, 0xA4,                                             // cld; rep movsb
+        0x59, 0x5F, 0x5E, 0x07, 0x1F, 0x9D});                         // pop cx, di, si, es, ds; popf
+
+    std::vector<uint8_t> on_the_request;
+    const auto add = [&](const std::vector<uint8_t>& part) {
+        on_the_request.insert(on_the_request.end(), part.begin(), part.end());
+    };
+    switch (then) {
+        case Then::JumpToDos: add(copy); break;  // and on into the jump below
+        case Then::AskDosItself:
+            add(copy);
+            add(call_dos);
+            add(return_with_flags);
+            break;
+        case Then::AnswerItself:
+            add(copy);
+            add({0xF8});  // clc
+            add(return_with_flags);
+            break;
+        case Then::MoveTheAreaThenCopyOverDosAnswer:
+            add({0x1E, 0x52, 0x50,         // push ds; push dx; push ax
+                 0x0E, 0x1F,               // push cs; pop ds
+                 0xBA, 0x00, 0x03,         // mov dx,0300h
+                 0xB4, 0x1A});             // mov ah,1Ah
+            add(call_dos);
+            add({0x58, 0x5A, 0x1F});       // pop ax; pop dx; pop ds
+            [[fallthrough]];
+        case Then::CopyOverDosAnswer:
+            add(call_dos);
+            add(copy);
+            add(return_with_flags);
+            break;
+    }
+    std::vector<uint8_t> code = {
+        0x80, 0xFC, 0x1A,                                 // cmp ah,1Ah
+        0x75, 0x0A,                                       // jne +10
+        0x2E, 0x89, 0x16, 0x00, 0x02,                     // mov [cs:0200h],dx
+        0x2E, 0x8C, 0x1E, 0x02, 0x02,                     // mov [cs:0202h],ds
+        0x3D, uint8_t(function), uint8_t(function >> 8),  // cmp ax,function
+        0x75, uint8_t(on_the_request.size())};            // jne past it, to DOS
+    code.insert(code.end(), on_the_request.begin(), on_the_request.end());
+    code.insert(code.end(), jump_to_dos.begin(), jump_to_dos.end());
+    return code;
+}
+
+// A search record as DOS leaves one, of a file named `name` that DOS
+// never showed: the search's own state all zero, archive, 2 bytes.
+std::string made_up_record(const std::string& name) {
+    std::string record(pc::dos::search_record_bytes, '\0');
+    record[21] = 0x20;
+    record[26] = 2;
+    record.replace(30, name.size(), name);
+    return record;
+}
+
+std::string hex_pairs(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (const uint8_t b : bytes) text += pc::hex(b, 2);
+    return text;
+}
+
+struct RewriteCase {
+    const char* name;
+    const char* spec;           // ATRSET's file specification; ? is the drive letter
+    uint16_t function;          // the request the handler rewrites
+    Target target;
+    uint16_t target_offset;
+    std::string written;        // the bytes the handler writes there; ? is the drive letter
+    Then then;
+    std::vector<std::string> changed;  // the files that change (of A.TXT, A.BAK, OTHER.TXT)
+    const char* line;           // a line ATRSET prints
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+const RewriteCase rewrite_cases[] = {
+    // Another name over the program's, in the same place: DS:DX as the
+    // program gave it.
+    {"NameRewritten", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:OTHER.TXT\0", 12), Then::JumpToDos, {},
+     "Attribute can not be changed"},
+    // Only the extension: "?:A.TXT" becomes "?:A.BAK".
+    {"ExtensionRewritten", "?:A.TXT", 0x4301, Target::Name, 4, "BAK", Then::JumpToDos, {},
+     "Attribute can not be changed"},
+    // The search's name made "*.*", which would pick every file.
+    {"SearchedNameRewritten", "?:A.TXT", 0x4E00, Target::Name, 0, std::string("?:*.*\0", 6), Then::JumpToDos, {},
+     "No Files match:"},
+    // The search record in the transfer area (its drive byte) rewritten
+    // before find next: A.BAK, found first, changes; the search ends there.
+    {"SearchRecordRewritten", "?:A.*", 0x4F00, Target::TransferArea, 0, std::string("\0", 1), Then::JumpToDos,
+     {"A.BAK"}, "A.BAK"},
+    // The handler changes the name and raises the program's request again
+    // itself, every register the program's.
+    {"RequestReissuedAfterTheNameChanged", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:OTHER.TXT\0", 12),
+     Then::AskDosItself, {}, "Attribute can not be changed"},
+    // The program's search answered by the handler, with a record DOS
+    // never left, or DOS's record changed on its way back: the name the
+    // program then sets is guest code's, and DOS changes no file for it.
+    {"SearchAnsweredByTheHandler", "?:A.TXT", 0x4E00, Target::TransferArea, 0, made_up_record("OTHER.TXT"),
+     Then::AnswerItself, {}, "Attribute can not be changed"},
+    {"SearchAnsweredByTheHandlerWithAPathAbove", "?:A.TXT", 0x4E00, Target::TransferArea, 0,
+     made_up_record("..\\OTHER.TXT"), Then::AnswerItself, {}, "Attribute can not be changed"},
+    {"SearchRecordRewrittenOnItsWayBack", "?:A.TXT", 0x4E00, Target::TransferArea, 30,
+     std::string("OTHER.TXT\0", 10), Then::CopyOverDosAnswer, {}, "Attribute can not be changed"},
+    // The same, DOS having been asked first to leave its answer elsewhere:
+    // the transfer area is the program's to set.
+    {"TransferAreaMovedAndTheRecordRewritten", "?:A.TXT", 0x4E00, Target::TransferArea, 30,
+     std::string("OTHER.TXT\0", 10), Then::MoveTheAreaThenCopyOverDosAnswer, {}, "Attribute can not be changed"},
+    // The program's transfer area never set: the handler answers that
+    // request itself, and fills the area with a record of its own; DOS
+    // leaves its answers in the area it has, the program reads its own.
+    {"TransferAreaLeftUnsetByTheHandler", "?:A.TXT", 0x1A00, Target::Name, 0, made_up_record("OTHER.TXT"),
+     Then::AnswerItself, {}, "Attribute can not be changed"},
+    // The same name written over itself: the request is still the
+    // program's as it made it.
+    {"SameNameWrittenOverItself", "?:A.TXT", 0x4301, Target::Name, 0, std::string("?:A.TXT\0", 8),
+     Then::JumpToDos, {"A.TXT"}, "A.TXT"},
+};
+
+enum class DriveKind { BuiltInC, Mapped };
+
+std::string with_drive(std::string text, char drive) {
+    std::replace(text.begin(), text.end(), '?', drive);
+    return text;
+}
+
+class ProgramRequests : public testing::TestWithParam<std::tuple<RewriteCase, DriveKind>> {};
+
+// A request rewritten on its way to DOS by guest code the description
+// lays is no longer the program's, and a name that guest code chose is
+// not one DOS changes a file for: DOS answers access denied and no file
+// changes, on the shell's drive and on one the description maps.
+TEST_P(ProgramRequests, OnlyTheRequestAsTheProgramMadeItChangesAFile) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const auto& [c, kind] = GetParam();
+    const char drive = kind == DriveKind::BuiltInC ? 'C' : 'D';
+    // The drive's directory, and beside it another OTHER.TXT.
+    const std::string above = q7test::make_temp_directory();
+    const std::string directory = above + "/drive";
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    const std::vector<std::string> files = {"A.TXT", "A.BAK", "OTHER.TXT"};
+    for (const std::string& file : files) q7test::write_file(directory + "/" + file, file + "\n");
+    q7test::write_file(above + "/OTHER.TXT", "above\n");
+    const auto before = q7test::directory_states(directory);
+    const q7test::FileState above_before = q7test::state_of(above + "/OTHER.TXT");
+
+    const std::string written = with_drive(c.written, drive);
+    const std::vector<uint8_t> code =
+        rewriting_handler(c.function, c.target, c.target_offset, uint16_t(written.size()), c.then);
+    nlohmann::json description = {
+        {"memory",
+         {{{"at", "0000:0084"}, {"bytes", "00000006"}},  // vector 21h: 0600:0000
+          {{"at", "0600:0000"}, {"bytes", hex_pairs(code)}},
+          {{"at", "0600:0100"}, {"bytes", hex_pairs(std::vector<uint8_t>(written.begin(), written.end()))}}}}};
+    q7test::RunOptions options;
+    if (kind == DriveKind::Mapped) description["drives"] = {{"D", directory}};
+    else options.working_directory = directory;
+    options.description_json = description.dump();
+
+    const auto run = run_program("atrset", {with_drive(c.spec, drive), "/R+"}, options);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+    const auto after = q7test::directory_states(directory);
+    for (const std::string& file : files) {
+        const bool changed = std::find(c.changed.begin(), c.changed.end(), file) != c.changed.end();
+        EXPECT_EQ(after.at(file) != before.at(file), changed) << file;
+    }
+    EXPECT_EQ(q7test::state_of(above + "/OTHER.TXT"), above_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramRequests,
+    testing::Combine(testing::ValuesIn(rewrite_cases), testing::Values(DriveKind::BuiltInC, DriveKind::Mapped)),
+    [](const testing::TestParamInfo<std::tuple<RewriteCase, DriveKind>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == DriveKind::BuiltInC ? "OnTheBuiltInC" : "OnAMappedDrive");
+    });
 
 // A 512-byte ROM whose initialisation asks DOS to make C:\VICTIM.TXT
 // read-only, hidden and system (AX = 4301h, CX = 7), then takes interrupt

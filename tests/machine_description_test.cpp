@@ -25,6 +25,17 @@ std::string array_of_zeros(size_t count) {
     return text + "]";
 }
 
+// `count` bytes of 00 as hex pairs.
+std::string zero_pairs(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "00";
+    return text;
+}
+
+// What an entry over the command tail is told.
+const std::string over_the_tail =
+    "lays bytes over the command tail (0FF0:0080 to 0FF0:00FF), which holds the program's arguments";
+
 }  // namespace
 
 // Every refusal is one line, "FILE: where: what is wrong"; bytes that come
@@ -118,6 +129,17 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
          "m.json: faults.set_attributes.A.TXT: must be an integer or a string \"0x...\""},
         {"{\"faults\": {\"set_attributes\": {\"\\n\": 0}}}", "m.json: faults.set_attributes.\\x0A: out of range"},
         {R"({"keyboard": 5})", "m.json: keyboard: must be a string"},
+        // The command tail, 0FF0:0080 to 0FF0:00FF, is the program's
+        // arguments: no entry may touch a byte of it, however it is named.
+        {R"({"memory": [{"at": "0FF0:0080", "bytes": "05 20 2A 2E 2A 0D"}]})", "m.json: memory[0]: " + over_the_tail},
+        {R"({"memory": [{"at": "0FF0:007F", "bytes": "00 00"}]})", "m.json: memory[0]: " + over_the_tail},
+        {R"({"memory": [{"at": "0000:FFFF", "bytes": "00"}]})", "m.json: memory[0]: " + over_the_tail},
+        {R"({"memory": [{"at": "0FF0:0000", "bytes": "CD 20"}, {"at": "0FF8:0000", "bytes": "00"}]})",
+         "m.json: memory[1]: " + over_the_tail},
+        {R"({"memory": [{"at": "0FF0:007F", "file": "DIR/plain"}]})", "m.json: memory[0]: " + over_the_tail},
+        // Laid wrapping at the 1 MiB end, from FFFFFh on up to FF80h.
+        {R"({"memory": [{"at": "F000:FFFF", "bytes": ")" + zero_pairs(0xFF82) + "\"}]}",
+         "m.json: memory[0]: " + over_the_tail},
         // Bounds, checked as the text is read, and a key given twice.
         {R"({"drives": {"C": "/a", "C": "/b"}})", "m.json: drives: \"C\" given twice"},
         {R"({"clock": {"date": "2024-01-01"}, "clock": {"stopped": true}})", "m.json: description: \"clock\" given twice"},
@@ -174,9 +196,18 @@ TEST(MachineDescription, AcceptsWhatTheFormatAllows) {
     // A memory entry's bytes only the file's size bounds: 1 MiB as hex pairs.
     std::string pairs;
     for (int i = 0; i < (1 << 20); ++i) pairs += i ? " 5A" : "A5";
+    // (Read whole: 1 MiB covers the command tail too, which only then is
+    // found.)
     d = parse(R"({"memory": [{"at": "0:0", "bytes": ")" + pairs + "\"}]}", message);
-    ASSERT_TRUE(d) << "1 MiB of memory as hex pairs: " << message;
-    EXPECT_EQ(d->memory[0].bytes.size(), 1u << 20);
+    EXPECT_EQ(message, "m.json: memory[0]: " + over_the_tail) << "1 MiB of memory as hex pairs";
+    // Right up to the command tail, on either side of it, and wrapping at
+    // the 1 MiB end to just below it.
+    d = parse(R"({"memory": [{"at": "0FF0:0000", "bytes": ")" + zero_pairs(0x80) + R"("},
+                             {"at": "0FF0:0100", "bytes": "00"},
+                             {"at": "F000:FFFF", "bytes": ")" + zero_pairs(0xFF81) + "\"}]}",
+              message);
+    ASSERT_TRUE(d) << "the bytes beside the command tail: " << message;
+    EXPECT_EQ(d->memory[2].bytes.size(), 0xFF81u);
     d = parse(R"({"clock": {"date": "0000-02-29"}})", message);
     ASSERT_TRUE(d) << "year 0000, a leap year: " << message;
     EXPECT_EQ(d->clock->year, 0);

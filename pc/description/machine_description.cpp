@@ -7,6 +7,8 @@
 #include "pc/base/host_directory.hpp"
 #include "pc/base/regular_file.hpp"
 #include "pc/description/bounded_json.hpp"
+#include "pc/hex.hpp"
+#include "pc/layout.hpp"
 #include "pc/memory.hpp"
 #include "pc/printable.hpp"
 #include "pc/base/cp437.hpp"
@@ -196,6 +198,16 @@ std::vector<uint8_t> hex_pairs(const std::string& text, const std::string& where
     return bytes;
 }
 
+// Whether `patch` lays any byte over the command tail, wrapping at the
+// 1 MiB end as it is laid.
+bool over_command_tail(const MemoryPatch& patch) {
+    const uint32_t tail = linear_address(layout::psp_segment, layout::command_tail_offset);
+    const uint32_t from_patch_to_tail = (tail - patch.address) & (memory_size - 1);
+    const uint32_t from_tail_to_patch = (patch.address - tail) & (memory_size - 1);
+    if (patch.bytes.empty()) return false;
+    return from_patch_to_tail < patch.bytes.size() || from_tail_to_patch < layout::command_tail_bytes;
+}
+
 std::vector<MemoryPatch> read_memory(const json& value) {
     if (!value.is_array()) fail("memory", "must be an array");
     std::vector<MemoryPatch> patches;
@@ -216,6 +228,11 @@ std::vector<MemoryPatch> read_memory(const json& value) {
                 file_content(string_of(entry["file"], where + ".file"), where + ".file", memory_size);
             patch.bytes.assign(content.begin(), content.end());
         }
+        if (over_command_tail(patch))
+            fail(where, "lays bytes over the command tail (" + hex(layout::psp_segment, 4) + ":" +
+                            hex(layout::command_tail_offset, 4) + " to " + hex(layout::psp_segment, 4) + ":" +
+                            hex(layout::command_tail_offset + layout::command_tail_bytes - 1, 4) +
+                            "), which holds the program's arguments");
         patches.push_back(std::move(patch));
     }
     return patches;

@@ -17,6 +17,8 @@
 
 namespace pc::dos {
 
+constexpr uint16_t search_record_bytes = 43;
+
 struct FarAddress {
     uint16_t segment = 0;
     uint16_t offset = 0;

@@ -81,6 +81,14 @@ const DosService* Dos::service_at(uint32_t linear) {
     return nullptr;
 }
 
+std::string Dos::memory_read_by(uint8_t vector, const CpuRegisters& registers) const {
+    return vector == 0x21 ? files_.memory_read_by(registers) : std::string();
+}
+
+void Dos::program_raises(uint8_t vector, const CpuRegisters& registers) {
+    if (vector == 0x21) files_.program_asks(registers);
+}
+
 void Dos::answer(const DosService& service, CpuRegisters& registers, Requester requester) {
     if (service.answer) (this->*service.answer)(registers, requester);
 }
@@ -174,6 +182,21 @@ DosResult Dos::io_control(CpuRegisters& r) {
     return DosResult::success();
 }
 
+// AH = 1Ah, 4Eh, 4Fh.
+void Dos::pick_names(CpuRegisters& r, Requester requester) {
+    if (requester != Requester::Program) {
+        answer_with(r, DosResult::failure(error_code::access_denied));
+        return;
+    }
+    const uint8_t function = r.ah();
+    switch (function) {
+        case 0x1A: answer_with(r, files_.set_disk_transfer_area(r)); break;
+        case 0x4E: answer_with(r, files_.find_first_file(r)); break;
+        default: answer_with(r, files_.find_next_file(r)); break;
+    }
+    files_.program_served(function);
+}
+
 void Dos::functions(CpuRegisters& r, Requester requester) {
     switch (r.ah()) {
         case 0x00: ender_.end_program(0, {}); break;
@@ -190,7 +213,11 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
         case 0x08: read_key_into_al(r); break;
         case 0x0B: r.set_al(console_.key_waiting() ? 0xFF : 0x00); break;
         case 0x0C: flush_and_read(r); break;
-        case 0x1A: answer_with(r, files_.set_disk_transfer_area(r)); break;
+        // Setting the transfer area and the searches pick the names the
+        // program then changes: for the program's own request alone.
+        case 0x1A:
+        case 0x4E:
+        case 0x4F: pick_names(r, requester); break;
         case 0x25: answer_with(r, set_vector(r)); break;
         case 0x30: r.ax = 0x0005; r.bx = 0; r.cx = 0; break;  // DOS 5.0
         case 0x33: break_state(r); break;
@@ -198,14 +225,15 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
         case 0x40: answer_with(r, write_handle(r)); break;
         case 0x43:
             // Setting attributes changes a host file: guest code asking for
-            // itself is refused as access denied, and nothing is looked at.
-            if (r.al() == 0x01 && requester != Requester::Program) answer_with(r, DosResult::failure(error_code::access_denied));
+            // itself, a request changed on its way, or one whose name may
+            // come from guest code (file_services.hpp) is refused as access
+            // denied, and nothing is looked at.
+            if (r.al() == 0x01 && (requester != Requester::Program || !files_.may_change_files_for_program()))
+                answer_with(r, DosResult::failure(error_code::access_denied));
             else answer_with(r, files_.file_attributes(r));
             break;
         case 0x44: answer_with(r, io_control(r)); break;
         case 0x4C: ender_.end_program(r.al(), {}); break;
-        case 0x4E: answer_with(r, files_.find_first_file(r)); break;
-        case 0x4F: answer_with(r, files_.find_next_file(r)); break;
         case 0x62: r.bx = layout::psp_segment; break;
         default: break;  // not known here: registers unchanged
     }

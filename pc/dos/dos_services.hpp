@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "pc/cpu_registers.hpp"
 #include "pc/dos/console_device.hpp"
@@ -47,12 +48,22 @@ public:
     static const DosService* service_at(uint32_t linear);
     void answer(const DosService& service, CpuRegisters& registers, Requester requester);
 
-    // The services, as their rows name them. A function that changes a host
-    // file does so only for the program's own request.
+    // The bytes of memory that a request of interrupt `vector` with
+    // `registers` points to, as DOS would read them now (none for most).
+    std::string memory_read_by(uint8_t vector, const CpuRegisters& registers) const;
+    // The program raises interrupt `vector`, before any handler runs; and
+    // that raise has come back.
+    void program_raises(uint8_t vector, const CpuRegisters& registers);
+    void program_raise_over() { files_.program_request_over(); }
+
+    // The services, as their rows name them. A function that changes a
+    // host file, or picks the files that a later request changes (the
+    // searches), serves the program's own request only.
     void functions(CpuRegisters& registers, Requester requester);  // int 21h: AH selects the function
     void terminate(CpuRegisters& registers, Requester requester);  // int 20h
 
 private:
+    void pick_names(CpuRegisters& registers, Requester requester);
     DosResult set_vector(CpuRegisters& registers);
     DosResult get_vector(CpuRegisters& registers);
     void break_state(CpuRegisters& registers);

@@ -18,14 +18,23 @@ namespace {
 // not a path.
 constexpr uint16_t longest_path = 256;
 
-std::optional<std::string> read_asciz(const Memory& memory, uint16_t segment, uint16_t offset) {
-    std::string text;
+// The bytes a name at `segment`:`offset` takes: up to and with its NUL,
+// or all that are looked at.
+std::string asciz_bytes(const Memory& memory, uint16_t segment, uint16_t offset) {
+    std::string bytes;
     for (uint16_t i = 0; i < longest_path; ++i) {
         const uint8_t c = memory.read_byte(segment, uint16_t(offset + i));
-        if (c == 0) return text;
-        text += char(c);
+        bytes += char(c);
+        if (c == 0) break;
     }
-    return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> read_asciz(const Memory& memory, uint16_t segment, uint16_t offset) {
+    std::string text = asciz_bytes(memory, segment, offset);
+    if (text.empty() || text.back() != '\0') return std::nullopt;
+    text.pop_back();
+    return text;
 }
 
 std::string upper_ascii(std::string text) {
@@ -75,6 +84,52 @@ DosResult FileServices::search_over() {
 DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
     transfer_area_ = {registers.ds, registers.dx};
     return DosResult::success();
+}
+
+std::string FileServices::transfer_area_bytes() const {
+    std::string bytes = {char(transfer_area_.segment), char(transfer_area_.segment >> 8),
+                         char(transfer_area_.offset), char(transfer_area_.offset >> 8)};
+    for (uint16_t i = 0; i < search_record_bytes; ++i)
+        bytes += char(memory_.read_byte(transfer_area_.segment, uint16_t(transfer_area_.offset + i)));
+    return bytes;
+}
+
+std::string FileServices::memory_read_by(const CpuRegisters& registers) const {
+    switch (registers.ah()) {
+        case 0x43:
+        case 0x4E: return asciz_bytes(memory_, registers.ds, registers.dx);
+        case 0x4F: return transfer_area_bytes();
+        default: return {};
+    }
+}
+
+namespace {
+
+bool picks_names(const CpuRegisters& registers) {
+    return registers.ah() == 0x1A || registers.ah() == 0x4E || registers.ah() == 0x4F;
+}
+
+}  // namespace
+
+void FileServices::program_asks(const CpuRegisters& registers) {
+    if (!picks_names(registers)) return;
+    program_request_awaited_ = true;
+    if (registers.ah() != 0x1A) program_searched_ = true;
+}
+
+void FileServices::program_served(uint8_t function) {
+    program_request_awaited_ = false;
+    if (function != 0x1A) left_by_search_ = transfer_area_bytes();
+}
+
+void FileServices::program_request_over() {
+    if (program_request_awaited_) program_request_astray_ = true;
+    program_request_awaited_ = false;
+}
+
+bool FileServices::may_change_files_for_program() const {
+    if (program_request_astray_) return false;
+    return !program_searched_ || left_by_search_ == transfer_area_bytes();
 }
 
 DosResult FileServices::find_first_file(CpuRegisters& registers) {

@@ -34,6 +34,24 @@ public:
     DosResult find_next_file(CpuRegisters& registers);          // AH = 4Fh
     DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
 
+    // The bytes of the caller's memory that these services would read for
+    // `registers` now, as they read them: the name at DS:DX up to its NUL,
+    // or the transfer area's address and its search record. Two requests
+    // alike in their registers and these bytes are the same request.
+    std::string memory_read_by(const CpuRegisters& registers) const;
+
+    // The names the program sets attributes of come from the record its
+    // searches leave in its transfer area, so setting that area and the
+    // searches must reach DOS as the program made them. Once one did not
+    // (guest code answered it, or changed it on its way), DOS changes no
+    // file for the program in this run; and it changes one only while the
+    // transfer area holds what the latest search left there. A program
+    // that never searched names its files itself.
+    void program_asks(const CpuRegisters& registers);  // raised, before any handler: AH = 1Ah, 4Eh, 4Fh
+    void program_served(uint8_t function);                // DOS served it as the program made it
+    void program_request_over();                          // its raise has come back
+    bool may_change_files_for_program() const;
+
     // The run is over: a search left unfinished gives the working
     // directory back, as it was at power-on.
     void end_searches() { entry_xattr_.go_back(); }
@@ -59,6 +77,8 @@ private:
         HandleReopener reopener;
     };
     HostSide& host();
+    // The transfer area's address and its search record.
+    std::string transfer_area_bytes() const;
 
     Memory& memory_;
     MachineDescription drive_description_;  // the description's drives and directory
@@ -71,6 +91,13 @@ private:
     DriveSetup drives_;
     SearchTable searches_;
     FarAddress transfer_area_;
+    // The program's requests that pick names: one awaiting DOS, one that
+    // never reached it as made, whether it searched, and the transfer
+    // area as its latest search left it.
+    bool program_request_awaited_ = false;
+    bool program_request_astray_ = false;
+    bool program_searched_ = false;
+    std::string left_by_search_;
     DosStamps stamps_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
 };

@@ -49,6 +49,11 @@ void check_in_range(const pc::MachineDescription& d) {
     for (const pc::MemoryPatch& patch : d.memory) {
         check(patch.address < 0x100000);
         check(patch.bytes.size() <= 0x100000);
+        // Not a byte on the command tail, FF80h to FFFFh, as it is laid.
+        for (size_t i = 0; i < patch.bytes.size(); ++i) {
+            const uint32_t at = uint32_t((patch.address + i) % 0x100000);
+            check(at < 0xFF80 || at > 0xFFFF);
+        }
     }
     if (d.video && d.video->vbe && *d.video->vbe) check((*d.video->vbe)->signature.size() == 4);
     for (const auto& [letter, path] : d.drives) {
