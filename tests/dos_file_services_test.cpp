@@ -410,6 +410,10 @@ TEST_F(DosFiles, WhatTheAttributeByteShows) {
     } cases[] = {
         {"plain", 0644, std::nullopt, 0x20},
         {"ro", 0444, std::nullopt, 0x21},
+        // Writable by someone: not read-only, whoever that is.
+        {"groupw", 0464, std::nullopt, 0x20},
+        {"otherw", 0446, std::nullopt, 0x20},
+        {"groupwx", 0464, "0x20", 0x20},
         {".dot", 0644, std::nullopt, 0x22},
         {"xattr", 0644, "0x2", 0x02},
         {"xro", 0644, "0x21", 0x21},
