@@ -345,6 +345,13 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     // the request, which cannot hold them, drops them from the record, as
     // DOS drops them from its directory entry.
     changed &= attribute::changeable;
+    // A request that holds read-only leaves the file read-only in its mode
+    // too, also where the record alone said so (a run cut short between
+    // its record and its mode, or owner write left lent): the same
+    // request run again mends it.
+    if (!held.state.ntfs_word && !held.state.is_directory && (wanted & attribute::read_only) &&
+        (held.state.mode & write_bits))
+        changed |= attribute::read_only;
     const bool drops_own_bits = (held.state.attribute_byte & ~(attribute::changeable | attribute::directory)) != 0;
     if (changed == 0 && (held.state.ntfs_word || !drops_own_bits)) return DosResult::success();
     if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);

@@ -117,12 +117,12 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 // are the bits the caller changes. A call that changes no bit changes
 // nothing, but for dropping bits of DOS's own beyond the four (40h) from
 // the record, which no call can ask to keep. Read-only lives in the mode and the record alike; both follow
-// `wanted` when the call changes read-only, and both are left as they are
-// by any other call. Nothing is written when the mode and the record
-// already say what is wanted. The writes come in an order after which a
-// run cut short anywhere leaves the file as it was, as asked, or showing
-// read-only (clearing read-only and setting it again then completes it,
-// as does the same change where it cleared read-only); a change
+// `wanted` when the call changes read-only or wants it on a file whose
+// mode may still be written (the record alone said so), and both are left
+// as they are by any other call. Nothing is written when the mode and the
+// record already say what is wanted. The writes come in an order after
+// which a run cut short anywhere leaves the file as it was, as asked, or
+// showing read-only (the same change run again then completes it); a change
 // that fails is undone and answers access denied, one whose undo fails as
 // well answers write fault (the file is then as the next search shows
 // it). A change that would cost the mode a bit (the kernel drops setgid
