@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "pc/dos/change_steps.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
@@ -146,14 +147,39 @@ bool same_file(const HostFile& shown, const struct statx& info) {
 
 bool stat_handle(int fd, struct statx& info) { return statx(fd, "", AT_EMPTY_PATH, statx_mask, &info) == 0; }
 
+// What a link on the built-in drive leads to, as a path-only handle: the
+// text of the link held (which never changes) resolved from the link's
+// directory, followed only where the link is the caller's or its owner
+// owns what it reaches, so that nobody's link leads the superuser to
+// another's file. Refused: empty, with EACCES.
+UniqueFd follow_held_link(const DirectoryListing& directory, int link, uid_t link_owner, const Caller& caller) {
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(link, "", text, sizeof text - 1);
+    if (length <= 0) return UniqueFd();
+    text[length] = 0;
+    UniqueFd target(openat(directory.handle.get(), text, O_PATH | O_CLOEXEC));
+    if (!target || link_owner == caller.user) return target;
+    struct statx reached;
+    if (!stat_handle(target.get(), reached) || reached.stx_uid != link_owner) {
+        target.reset();
+        errno = EACCES;
+    }
+    return target;
+}
+
 // The entry as a path-only handle: on a mapped drive beneath its root, the
 // last component followed only when `follow` (and then beneath the root
-// too); on the built-in drive through the directory's handle, links
-// resolved as the host resolves them.
+// too); on the built-in drive through the directory's handle, a last
+// link followed as follow_held_link allows.
 UniqueFd open_path(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
-                   bool follow) {
-    if (!drive.confined) return UniqueFd(openat(directory.handle.get(), host_name.c_str(), O_PATH | O_CLOEXEC));
-    return UniqueFd(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW)));
+                   bool follow, const Caller& caller) {
+    if (drive.confined)
+        return UniqueFd(
+            open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW)));
+    UniqueFd entry(openat(directory.handle.get(), host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct statx info;
+    if (!entry || !stat_handle(entry.get(), info) || !S_ISLNK(info.stx_mode)) return entry;
+    return follow_held_link(directory, entry.get(), info.stx_uid, caller);
 }
 
 // Every signal that could end the run held back while a file is in a
@@ -281,14 +307,14 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     };
 
     // 1. The name, as a path only: opening it so acts on nothing.
-    UniqueFd path = open_path(drive, directory, host_name, shown && shown->through_link);
+    UniqueFd path = open_path(drive, directory, host_name, shown && shown->through_link, caller);
     struct statx info;
     if (!path) return gone_or_refused();
     if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     if (S_ISLNK(info.stx_mode) && !shown) {
         // A link, and no search said what it led to: what it leads to
         // beneath the root.
-        path = open_path(drive, directory, host_name, true);
+        path = open_path(drive, directory, host_name, true, caller);
         if (!path) return gone_or_refused();
         if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     }

@@ -104,10 +104,12 @@ struct HeldFile {
 };
 
 // Takes the entry in hand for `caller`. `shown` is what a search showed of
-// it a moment ago, if one did: the handle must be that very file. It fails
-// with file not found when the name is gone, access denied when it now
-// names something else (another file, a link, a FIFO, a device) or cannot
-// be opened or locked.
+// it a moment ago, if one did: the handle must be that very file. On the
+// built-in drive a link is followed only where it is the caller's or its
+// owner owns what it leads to, as held. It fails with file not found when
+// the name is gone, access denied when it now names something else
+// (another file, a link, a FIFO, a device), is a link not followed, or
+// cannot be opened or locked.
 using Taking = Result<HeldFile, uint16_t>;
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
                   const HostFile* shown, const Caller& caller, const HandleReopener& reopener);
