@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "pc/dos/access_acl.hpp"
 #include "pc/dos/change_steps.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
 
@@ -222,6 +223,13 @@ mode_t restored_write_bits(mode_t mode, mode_t creation_mask) {
     return bits ? bits : S_IWUSR;
 }
 
+// On a file with an access ACL the group bits are its mask: the mask's
+// write bit comes back wherever the ACL lets one of the group class write
+// (the creation mask does not narrow an ACL its owner set).
+mode_t acl_mask_write_bit(const HeldFile& held) {
+    return held.path_only || !acl_group_class_writes(held.handle.get()).value_or(false) ? 0 : S_IWGRP;
+}
+
 // Whether the process holds `capability` in its effective set now.
 bool effective_capability(int capability) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -392,7 +400,8 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     mode_t new_mode = file.mode;
     if (read_only_follows && !file.is_directory) {
         if (read_only) new_mode &= ~write_bits;
-        else if ((file.mode & write_bits) == 0) new_mode |= restored_write_bits(file.mode, creation_mask);
+        else if ((file.mode & write_bits) == 0)
+            new_mode |= restored_write_bits(file.mode, creation_mask) | acl_mask_write_bit(held);
     }
 
     const DosResult denied = DosResult::failure(error_code::access_denied);
