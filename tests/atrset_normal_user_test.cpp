@@ -93,25 +93,44 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnFileCase{"read_only_cleared", 0444, "0x23", "/R-", "0x22", 0644, "RHA           HA"}),
     [](const ::testing::TestParamInfo<OwnFileCase>& info) { return std::string(info.param.name); });
 
+// Only the owner may change a file's attributes, whatever its mode lets
+// others do: a file anyone may write is refused as a read-only one is.
 TEST_F(AtrsetNormalUser, FileOfAnotherOwnerIsRefusedUnchanged) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs the superuser";
-    for (const char* name : {"a.txt", "b.txt"}) {
-        make_file(root + "/" + name, 5, 0444);
-        ASSERT_EQ(chown((root + "/" + name).c_str(), other_owner, other_owner), 0);
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* letters;  // as listed
+    } cases[] = {
+        {"read_only", 0444, "RA"},
+        {"anyone_may_write", 0666, "A"},
+    };
+    for (const auto& c : cases) {
+        const std::string directory = root + "/" + c.name;
+        make_directory(directory);
+        ASSERT_EQ(chown(directory.c_str(), test_user.uid, test_user.gid), 0);
+        for (const char* name : {"a.txt", "b.txt"}) {
+            make_file(directory + "/" + name, 5, c.mode);
+            ASSERT_EQ(chown((directory + "/" + name).c_str(), other_owner, other_owner), 0);
+        }
+        const FileState before = state_of(directory + "/a.txt");
+        const std::string subdirectory = c.name;  // by its Linux name
+        const ProgramRun refused = run({subdirectory + "\\*.TXT", "/H+"});
+        EXPECT_EQ(refused.exit_code, 0) << c.name;
+        EXPECT_NE(refused.output.find(std::string("A.TXT          5            ") + c.letters +
+                                      "\r\nAttribute can not be changed\r\n\r\n"),
+                  std::string::npos)
+            << c.name << "\n" << refused.output;
+        EXPECT_EQ(refused.output.find("B.TXT"), std::string::npos) << c.name;
+        EXPECT_EQ(state_of(directory + "/a.txt"), before) << c.name;
+        // Listing, or a change that changes nothing, is no change.
+        const ProgramRun listed = run({subdirectory + "\\*.TXT", c.mode == 0444 ? "/R+" : "/R-"});
+        const std::string previous = c.letters + std::string(14 - std::string(c.letters).size(), ' ');
+        EXPECT_NE(listed.output.find("B.TXT          5            " + previous + c.letters + "\r\n"),
+                  std::string::npos)
+            << c.name << "\n" << listed.output;
+        EXPECT_EQ(state_of(directory + "/a.txt"), before) << c.name;
     }
-    const FileState before = state_of(root + "/a.txt");
-    const ProgramRun refused = run({"*.TXT", "/H+"});
-    EXPECT_EQ(refused.exit_code, 0);
-    EXPECT_NE(refused.output.find("A.TXT          5            RA\r\nAttribute can not be changed\r\n\r\n"),
-              std::string::npos)
-        << refused.output;
-    EXPECT_EQ(refused.output.find("B.TXT"), std::string::npos);
-    EXPECT_EQ(state_of(root + "/a.txt"), before);
-    // Listing, or a change that changes nothing, is no change.
-    const ProgramRun listed = run({"*.TXT", "/R+"});
-    EXPECT_NE(listed.output.find("B.TXT          5            RA            RA\r\n"), std::string::npos)
-        << listed.output;
-    EXPECT_EQ(state_of(root + "/a.txt"), before);
 }
 
 // The kernel drops the setgid bit from a mode set by a user outside the

@@ -178,11 +178,10 @@ TEST(AtrsetRace, TwoRunsAtOnceLoseNoBitWithTheModeChangingUnderThem) {
 }
 
 // A run killed anywhere, then the same command: every file ends as asked.
-// Where a kill leaves read-only in a file's record alone (between the
-// record and the mode of /R+, or inside the owner write a normal user's
-// /H+ lends), the same command asks for nothing new there and leaves the
-// mode as it is, so the test counts those files (one per kill at most)
-// and completes them as documented: /R- and then /R+.
+// A kill can leave read-only in a file's record alone (between the record
+// and the mode of /R+, or inside the owner write a normal user's /H+
+// lends): the test counts those files (one per kill at most), and the
+// same command, which holds read-only, takes the write bits away.
 TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
     const struct {
         const char* name;
@@ -191,15 +190,13 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
         const char* start_value;  // empty: none
         long word;
         mode_t mode;
-        bool record_alone_may_say_read_only;  // for every runner
-        bool lends;                           // for a normal user: owner write lent for the record
     } cases[] = {
-        {"read_only_set", "/R+", 0644, "", 0x21, 0444, true, false},
-        {"read_only_cleared", "/R-", 0444, "0x21", 0x20, 0644, false, false},
-        {"hidden_set_on_read_only", "/H+", 0444, "0x21", 0x23, 0444, false, true},
+        {"read_only_set", "/R+", 0644, "", 0x21, 0444},
+        {"read_only_cleared", "/R-", 0444, "0x21", 0x20, 0644},
+        {"hidden_set_on_read_only", "/H+", 0444, "0x21", 0x23, 0444},
         // Without a record, a kill in the gap leaves nothing that still
         // says read-only: a normal user's run is not tried.
-        {"hidden_set_on_read_only_mode_alone", "/H+", 0444, "", 0x23, 0444, false, true},
+        {"hidden_set_on_read_only_mode_alone", "/H+", 0444, "", 0x23, 0444},
     };
     const int files = 1000, kills = 12 * soak_factor();
     std::mt19937 random(12345);
@@ -219,7 +216,6 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
         ASSERT_EQ(wait_for(start_atrset({"*.*", c.change}, drive_description(timed))), 0);
         const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
                                    std::chrono::steady_clock::now() - start).count();
-        const bool record_alone = c.record_alone_may_say_read_only || (c.lends && geteuid() != 0);
         int cut_short = 0, half = 0, left_writable = 0;
         for (int k = 0; k < kills; ++k) {
             const std::string root = fresh_directory();
@@ -229,19 +225,18 @@ TEST(AtrsetRace, RunsKilledAnywhereAreCompletedByTheSameCommand) {
                 std::chrono::microseconds(std::uniform_int_distribution<long>(0, long(whole_run))(random)));
             kill(run, SIGKILL);
             if (wait_for(run) == 128 + SIGKILL) ++cut_short;
-            EXPECT_EQ(wait_for(start_atrset({"*.*", c.change}, description)), 0) << c.name;
-            if (record_alone) {
-                for (int i = 0; i < files; ++i) left_writable += file_mode(root + "/" + numbered("f", i)) != c.mode;
-                EXPECT_EQ(wait_for(start_atrset({"*.*", "/R-"}, description)), 0) << c.name;
-                EXPECT_EQ(wait_for(start_atrset({"*.*", "/R+"}, description)), 0) << c.name;
+            for (int i = 0; i < files; ++i) {
+                const std::string path = root + "/" + numbered("f", i);
+                const long word = stored_word(path);
+                left_writable += word >= 0 && (word & 0x01) && (file_mode(path) & 0222);
             }
+            EXPECT_EQ(wait_for(start_atrset({"*.*", c.change}, description)), 0) << c.name;
             for (int i = 0; i < files; ++i) {
                 const std::string path = root + "/" + numbered("f", i);
                 if (stored_word(path) != c.word || file_mode(path) != c.mode) ++half;
             }
         }
-        EXPECT_EQ(half, 0) << c.name << ": half-done files after the reruns" << (record_alone ? " and /R-, /R+" : "") << ", "
-                           << cut_short << " of " << kills << " runs killed before their end";
+        EXPECT_EQ(half, 0) << c.name << ": half-done files after the rerun, " << cut_short << " of " << kills << " runs killed before their end";
         // Only the one file a kill can catch between its writes, per kill.
         EXPECT_LE(left_writable, cut_short) << c.name << ": files left writable with read-only in the record";
         RecordProperty(std::string(c.name) + "_killed", cut_short);

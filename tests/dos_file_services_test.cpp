@@ -410,6 +410,10 @@ TEST_F(DosFiles, WhatTheAttributeByteShows) {
     } cases[] = {
         {"plain", 0644, std::nullopt, 0x20},
         {"ro", 0444, std::nullopt, 0x21},
+        // Writable by someone: not read-only, whoever that is.
+        {"groupw", 0464, std::nullopt, 0x20},
+        {"otherw", 0446, std::nullopt, 0x20},
+        {"groupwx", 0464, "0x20", 0x20},
         {".dot", 0644, std::nullopt, 0x22},
         {"xattr", 0644, "0x2", 0x02},
         {"xro", 0644, "0x21", 0x21},
@@ -453,28 +457,27 @@ TEST_F(DosFiles, ChangesKeepWhatTheyDoNotConcern) {
     ASSERT_TRUE(set_attributes("EXTRA", 0x22).ok());
     EXPECT_EQ(dosattrib_of(at("extra")), "0x22");    // and a change of one of the four
     ASSERT_TRUE(set_attributes("XRO", 0x23).ok());
-    EXPECT_EQ(file_mode(at("xro")), 0644u);          // read-only unchanged: the mode too
+    EXPECT_EQ(file_mode(at("xro")), 0444u);          // read-only held: the mode follows the record
     EXPECT_EQ(dosattrib_of(at("xro")), "0x23");
     ASSERT_TRUE(set_attributes("XRO", 0x20).ok());
     EXPECT_EQ(file_mode(at("xro")), 0644u);
     EXPECT_EQ(dosattrib_of(at("xro")), "0x20");
     set_dosattrib(at("xro"), "0x21");                 // as a run cut short leaves it
-    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());    // asks for nothing new: nothing changes
-    EXPECT_EQ(file_mode(at("xro")), 0644u);
-    ASSERT_TRUE(set_attributes("XRO", 0x20).ok());    // read-only cleared and set again
-    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());
+    ASSERT_TRUE(set_attributes("XRO", 0x21).ok());    // the same request mends it
     EXPECT_EQ(file_mode(at("xro")), 0444u);
+    EXPECT_EQ(dosattrib_of(at("xro")), "0x21");
     ASSERT_TRUE(set_attributes("DIR", 0x03).ok());
     EXPECT_EQ(dosattrib_of(at("dir")), "0x13");
     EXPECT_EQ(file_mode(at("dir")), 0755u);          // a directory's write bits are not DOS's
 }
 
 // A change touches only the attributes it changes: read-only, which lives
-// in the mode and the record alike, follows the call only when the call
-// changes it, and a call that changes nothing (the byte the search showed,
-// as a program sets every file it lists) leaves mode and record as they
-// are. Each case is searched first and then set, as a program does.
-TEST_F(DosFiles, ReadOnlyFollowsOnlyACallThatChangesIt) {
+// in the mode and the record alike, follows the call when the call
+// changes it or holds it on a file whose mode may still be written (the
+// record alone says read-only: Samba's map readonly = no, or a run cut
+// short), and a call that changes nothing else leaves mode and record as
+// they are. Each case is searched first and then set, as a program does.
+TEST_F(DosFiles, ReadOnlyFollowsACallThatChangesOrHoldsIt) {
     const struct {
         const char* name;
         mode_t mode;
@@ -483,11 +486,11 @@ TEST_F(DosFiles, ReadOnlyFollowsOnlyACallThatChangesIt) {
         mode_t mode_after;
         const char* record_after;
     } cases[] = {
-        {"record_only_read_only_hidden", 0644, "0x21", 0x23, 0644, "0x23"},  // Samba's map readonly = no
+        {"record_only_read_only_hidden", 0644, "0x21", 0x23, 0444, "0x23"},  // Samba's map readonly = no
         {"mode_only_read_only_archive_cleared", 0444, "", 0x01, 0444, "0x1"},
         {"mode_only_read_only_with_record_archive_cleared", 0444, "0x20", 0x01, 0444, "0x0"},
         {"mode_only_read_only_with_record_hidden", 0444, "0x20", 0x23, 0444, "0x22"},
-        {"record_only_read_only_set_again", 0644, "0x21", 0x21, 0644, "0x21"},  // /R+ or /A+ over Samba's
+        {"record_only_read_only_set_again", 0644, "0x21", 0x21, 0444, "0x21"},  // /R+ or /A+ over Samba's
         {"record_only_read_only_cleared", 0644, "0x21", 0x20, 0644, "0x20"},
         {"mode_only_read_only_cleared", 0444, "0x20", 0x20, 0644, "0x20"},
         {"read_only_set", 0644, "0x20", 0x21, 0444, "0x21"},

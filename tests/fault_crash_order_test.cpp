@@ -1,10 +1,9 @@
 // An attribute change stopped between its writes, in a process of its own
 // that sends itself the signal there: SIGKILL leaves the file as it was,
-// as asked, or showing read-only with the other write still to do. The
-// same change run again completes a clearing of read-only; where the
-// record alone came to say read-only, the same change asks for nothing
-// new and leaves the file so, and clearing read-only and setting it again
-// completes it. An ending signal that comes while the owner's write bit
+// as asked, or showing read-only with the other write still to do, and
+// the same change run again completes it: also where the record alone
+// came to say read-only, since a change that holds read-only takes the
+// write bits from the mode. An ending signal that comes while the owner's write bit
 // is lent waits until the bit is taken back. A change that lends owner
 // write runs as a normal user: under the superuser, as a user of the
 // test's own.
@@ -44,11 +43,7 @@ struct StoppedChange {
     int signal;
     mode_t mode_stopped;  // as the stopped run leaves it
     const char* record_stopped;
-    // Read-only left in the record alone: the same change leaves the file
-    // as stopped, and this request (`cx` without read-only) first, then
-    // `cx`, completes it. 0: the same change completes it.
-    uint16_t cleared_first;
-    mode_t mode_after;    // after the completion
+    mode_t mode_after;    // after the same change run again
     const char* record_after;
 };
 
@@ -97,14 +92,6 @@ TEST_P(FaultCrashOrder, StoppedBetweenItsWritesTheFileCanBeCompleted) {
 
     boot_on_drive();
     EXPECT_EQ(search_and_change(c.cx), 0);
-    if (c.cleared_first) {
-        EXPECT_EQ(file_mode(at("f.txt")), c.mode_stopped) << "the same change asked for nothing new";
-        EXPECT_EQ(dosattrib_of(at("f.txt")).value_or(""), c.record_stopped);
-        boot_on_drive();
-        EXPECT_EQ(search_and_change(c.cleared_first), 0);
-        boot_on_drive();
-        EXPECT_EQ(search_and_change(c.cx), 0);
-    }
     EXPECT_EQ(file_mode(at("f.txt")), c.mode_after);
     EXPECT_EQ(dosattrib_of(at("f.txt")).value_or(""), c.record_after);
 }
@@ -114,22 +101,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Setting read-only: the record first, while the file may be written.
         StoppedChange{"read_only_set_killed_after_the_record", 0644, "", 0x21, false, ChangeStep::RecordWritten,
-                      SIGKILL, 0644, "0x21", 0x20, 0444, "0x21"},
+                      SIGKILL, 0644, "0x21", 0444, "0x21"},
         StoppedChange{"read_only_and_hidden_set_killed_after_the_record", 0644, "0x20", 0x23, false,
-                      ChangeStep::RecordWritten, SIGKILL, 0644, "0x23", 0x22, 0444, "0x23"},
+                      ChangeStep::RecordWritten, SIGKILL, 0644, "0x23", 0444, "0x23"},
         // Clearing it: the mode first, after which the record may be written.
         StoppedChange{"read_only_cleared_killed_after_the_mode", 0444, "0x21", 0x20, false, ChangeStep::ModeWritten,
-                      SIGKILL, 0644, "0x21", 0, 0644, "0x20"},
+                      SIGKILL, 0644, "0x21", 0644, "0x20"},
         // Hidden on a read-only file by its owner: the record is written
         // with owner write lent; killed before the bit is taken back.
         StoppedChange{"hidden_on_read_only_killed_with_owner_write_lent", 0444, "0x21", 0x23, true,
-                      ChangeStep::RecordWritten, SIGKILL, 0644, "0x23", 0x22, 0444, "0x23"},
+                      ChangeStep::RecordWritten, SIGKILL, 0644, "0x23", 0444, "0x23"},
         // An ending signal while owner write is lent waits until it is
         // taken back: the run ends with the file as asked.
         StoppedChange{"terminated_while_owner_write_is_lent", 0444, "", 0x23, true, ChangeStep::WriteBitLent,
-                      SIGTERM, 0444, "0x23", 0, 0444, "0x23"},
+                      SIGTERM, 0444, "0x23", 0444, "0x23"},
         StoppedChange{"hung_up_while_owner_write_is_lent", 0440, "0x21", 0x25, true, ChangeStep::WriteBitLent,
-                      SIGHUP, 0440, "0x25", 0, 0440, "0x25"}),
+                      SIGHUP, 0440, "0x25", 0440, "0x25"}),
     [](const testing::TestParamInfo<StoppedChange>& info) { return std::string(info.param.name); });
 
 // A run stopped inside a file's lock, then the owner's read bit taken away

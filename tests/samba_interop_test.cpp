@@ -238,28 +238,30 @@ TEST_F(SambaInterop, ValueNeitherReadsIsLeftAlone) {
 }
 
 // Samba's default "map readonly = no" keeps a client's read-only flag in
-// its record alone. A change of another attribute leaves it so, and so
-// does one that asks for what the file has already (/A+ on an archive
-// file): the mode keeps its write bits, and Samba clients can still
-// change the file.
-TEST_F(SambaInterop, ReadOnlyKeptInTheRecordAloneStaysSoAfterAnotherChange) {
-    const auto put = samba.client("put " + local_file() + " kept.txt;setmode kept.txt +ra");
+// its record alone, the mode writable. Any change that holds read-only
+// makes the file read-only in its mode too, as DOS's call asks (/H+, and
+// /A+ on an archive file, alike): Samba still shows it read-only, and
+// clearing R with ATRSET clears it for both.
+TEST_F(SambaInterop, ReadOnlyKeptInTheRecordAloneReachesTheModeWithAnyChange) {
+    const auto put = samba.client("put " + local_file() + " kept.txt;setmode kept.txt +ra;"
+                                  "put " + local_file() + " same.txt;setmode same.txt +ra");
     ASSERT_EQ(put.exit_code, 0) << put.output;
     ASSERT_EQ(file_mode(at("kept.txt")) & 0222, 0200u) << "Samba changed the mode";
     const mode_t mode_before = file_mode(at("kept.txt"));
 
     const ProgramRun change = atrset({"kept.txt", "/H+"});
     EXPECT_EQ(listed_files(change.output)["KEPT.TXT"].next, "RHA") << change.output;
-    EXPECT_EQ(file_mode(at("kept.txt")), mode_before);
+    EXPECT_EQ(file_mode(at("kept.txt")), mode_before & ~0222u);
     EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), read_only | hidden | archive);
 
-    const ProgramRun already = atrset({"*.*", "/A+"});
-    EXPECT_EQ(listed_files(already.output)["KEPT.TXT"].next, "RHA") << already.output;
-    EXPECT_EQ(file_mode(at("kept.txt")), mode_before);
-    EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), read_only | hidden | archive);
+    const ProgramRun already = atrset({"same.txt", "/A+"});
+    EXPECT_EQ(listed_files(already.output)["SAME.TXT"].next, "RA") << already.output;
+    EXPECT_EQ(file_mode(at("same.txt")), mode_before & ~0222u);
+    EXPECT_EQ(samba_attributes({"same.txt"}).at("same.txt"), read_only | archive);
 
-    const auto clear = samba.client("setmode kept.txt -r");
-    EXPECT_EQ(clear.output.find("NT_STATUS_"), std::string::npos) << clear.output;
+    const ProgramRun clear = atrset({"kept.txt", "/R-"});
+    EXPECT_EQ(listed_files(clear.output)["KEPT.TXT"].next, "HA") << clear.output;
+    EXPECT_EQ(file_mode(at("kept.txt")) & 0200, 0200u);
     EXPECT_EQ(samba_attributes({"kept.txt"}).at("kept.txt"), hidden | archive);
 }
 

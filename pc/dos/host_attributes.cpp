@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
+#include "pc/dos/access_acl.hpp"
 #include "pc/dos/change_steps.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
 
@@ -146,14 +148,39 @@ bool same_file(const HostFile& shown, const struct statx& info) {
 
 bool stat_handle(int fd, struct statx& info) { return statx(fd, "", AT_EMPTY_PATH, statx_mask, &info) == 0; }
 
+// What a link on the built-in drive leads to, as a path-only handle: the
+// text of the link held (which never changes) resolved from the link's
+// directory, followed only where the link is the caller's or its owner
+// owns what it reaches, so that nobody's link leads the superuser to
+// another's file. Refused: empty, with EACCES.
+UniqueFd follow_held_link(const DirectoryListing& directory, int link, uid_t link_owner, const Caller& caller) {
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(link, "", text, sizeof text - 1);
+    if (length <= 0) return UniqueFd();
+    text[length] = 0;
+    UniqueFd target(openat(directory.handle.get(), text, O_PATH | O_CLOEXEC));
+    if (!target || link_owner == caller.user) return target;
+    struct statx reached;
+    if (!stat_handle(target.get(), reached) || reached.stx_uid != link_owner) {
+        target.reset();
+        errno = EACCES;
+    }
+    return target;
+}
+
 // The entry as a path-only handle: on a mapped drive beneath its root, the
 // last component followed only when `follow` (and then beneath the root
-// too); on the built-in drive through the directory's handle, links
-// resolved as the host resolves them.
+// too); on the built-in drive through the directory's handle, a last
+// link followed as follow_held_link allows.
 UniqueFd open_path(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
-                   bool follow) {
-    if (!drive.confined) return UniqueFd(openat(directory.handle.get(), host_name.c_str(), O_PATH | O_CLOEXEC));
-    return UniqueFd(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW)));
+                   bool follow, const Caller& caller) {
+    if (drive.confined)
+        return UniqueFd(
+            open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW)));
+    UniqueFd entry(openat(directory.handle.get(), host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct statx info;
+    if (!entry || !stat_handle(entry.get(), info) || !S_ISLNK(info.stx_mode)) return entry;
+    return follow_held_link(directory, entry.get(), info.stx_uid, caller);
 }
 
 // Every signal that could end the run held back while a file is in a
@@ -194,6 +221,13 @@ bool lock_exclusively(int fd) {
 mode_t restored_write_bits(mode_t mode, mode_t creation_mask) {
     const mode_t bits = ((mode & read_bits) >> 1) & ~creation_mask & write_bits;
     return bits ? bits : S_IWUSR;
+}
+
+// On a file with an access ACL the group bits are its mask: the mask's
+// write bit comes back wherever the ACL lets one of the group class write
+// (the creation mask does not narrow an ACL its owner set).
+mode_t acl_mask_write_bit(const HeldFile& held) {
+    return held.path_only || !acl_group_class_writes(held.handle.get()).value_or(false) ? 0 : S_IWGRP;
 }
 
 // Whether the process holds `capability` in its effective set now.
@@ -281,14 +315,14 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     };
 
     // 1. The name, as a path only: opening it so acts on nothing.
-    UniqueFd path = open_path(drive, directory, host_name, shown && shown->through_link);
+    UniqueFd path = open_path(drive, directory, host_name, shown && shown->through_link, caller);
     struct statx info;
     if (!path) return gone_or_refused();
     if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     if (S_ISLNK(info.stx_mode) && !shown) {
         // A link, and no search said what it led to: what it leads to
         // beneath the root.
-        path = open_path(drive, directory, host_name, true);
+        path = open_path(drive, directory, host_name, true, caller);
         if (!path) return gone_or_refused();
         if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     }
@@ -345,6 +379,13 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     // the request, which cannot hold them, drops them from the record, as
     // DOS drops them from its directory entry.
     changed &= attribute::changeable;
+    // A request that holds read-only leaves the file read-only in its mode
+    // too, also where the record alone said so (a run cut short between
+    // its record and its mode, or owner write left lent): the same
+    // request run again mends it.
+    if (!held.state.ntfs_word && !held.state.is_directory && (wanted & attribute::read_only) &&
+        (held.state.mode & write_bits))
+        changed |= attribute::read_only;
     const bool drops_own_bits = (held.state.attribute_byte & ~(attribute::changeable | attribute::directory)) != 0;
     if (changed == 0 && (held.state.ntfs_word || !drops_own_bits)) return DosResult::success();
     if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);
@@ -359,7 +400,8 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     mode_t new_mode = file.mode;
     if (read_only_follows && !file.is_directory) {
         if (read_only) new_mode &= ~write_bits;
-        else if ((file.mode & write_bits) == 0) new_mode |= restored_write_bits(file.mode, creation_mask);
+        else if ((file.mode & write_bits) == 0)
+            new_mode |= restored_write_bits(file.mode, creation_mask) | acl_mask_write_bit(held);
     }
 
     const DosResult denied = DosResult::failure(error_code::access_denied);

@@ -104,10 +104,12 @@ struct HeldFile {
 };
 
 // Takes the entry in hand for `caller`. `shown` is what a search showed of
-// it a moment ago, if one did: the handle must be that very file. It fails
-// with file not found when the name is gone, access denied when it now
-// names something else (another file, a link, a FIFO, a device) or cannot
-// be opened or locked.
+// it a moment ago, if one did: the handle must be that very file. On the
+// built-in drive a link is followed only where it is the caller's or its
+// owner owns what it leads to, as held. It fails with file not found when
+// the name is gone, access denied when it now names something else
+// (another file, a link, a FIFO, a device), is a link not followed, or
+// cannot be opened or locked.
 using Taking = Result<HeldFile, uint16_t>;
 Taking take_entry(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
                   const HostFile* shown, const Caller& caller, const HandleReopener& reopener);
@@ -117,12 +119,12 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 // are the bits the caller changes. A call that changes no bit changes
 // nothing, but for dropping bits of DOS's own beyond the four (40h) from
 // the record, which no call can ask to keep. Read-only lives in the mode and the record alike; both follow
-// `wanted` when the call changes read-only, and both are left as they are
-// by any other call. Nothing is written when the mode and the record
-// already say what is wanted. The writes come in an order after which a
-// run cut short anywhere leaves the file as it was, as asked, or showing
-// read-only (clearing read-only and setting it again then completes it,
-// as does the same change where it cleared read-only); a change
+// `wanted` when the call changes read-only or wants it on a file whose
+// mode may still be written (the record alone said so), and both are left
+// as they are by any other call. Nothing is written when the mode and the
+// record already say what is wanted. The writes come in an order after
+// which a run cut short anywhere leaves the file as it was, as asked, or
+// showing read-only (the same change run again then completes it); a change
 // that fails is undone and answers access denied, one whose undo fails as
 // well answers write fault (the file is then as the next search shows
 // it). A change that would cost the mode a bit (the kernel drops setgid
