@@ -95,7 +95,8 @@ void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegist
         return;
     }
     const firmware::GuestOutcome outcome = firmware::run_guest_interrupt_handler(cpu_, handler, registers);
-    if (!outcome.ok())
+    // A handler stopped by the run's end says nothing: the run's end says it.
+    if (!outcome.ok() && cpu_.work_spent() < firmware::guest_work_per_run)
         std::fprintf(stderr, "interrupt %sh handler at %s:%s: %s; the registers come back unchanged\n",
                      hex(number, 2).c_str(), hex(handler.segment, 4).c_str(), hex(handler.offset, 4).c_str(),
                      outcome.error().c_str());
@@ -107,9 +108,9 @@ void Interrupts::keep_guest_work_bounded() {
     if (guest_answers_ >= guest_answers_per_run) {
         what = "of the program's requests left unanswered by DOS and the firmware";
         how_much = guest_answers_;
-    } else if (cpu_.instructions_total() >= guest_instructions_per_run) {
-        what = "instructions of guest code";
-        how_much = cpu_.instructions_total();
+    } else if (cpu_.work_spent() >= firmware::guest_work_per_run) {
+        what = "steps of guest work (instructions, memory and port accesses, calls, bytes DOS moved for it)";
+        how_much = cpu_.work_spent();
     }
     if (!what) return;
     ender_.stop_run(std::to_string(how_much) + " " + what);

@@ -17,6 +17,7 @@ namespace pc::firmware {
 enum class GuestStop {
     Returned,     // came back to our return address
     OutOfBudget,  // ran more instructions than it may
+    RunSpent,     // the run's guest work was spent before it returned
     Fault,        // raised a processor exception (invalid opcode, divide error, ...)
     TooDeep,      // reached the stand-in's services from guest code they had called, too often over
     NoEmulator,   // built without the emulator
@@ -27,6 +28,21 @@ enum class GuestStop {
 // whole start takes. A ROM's start and calls, and a handler laid in RAM,
 // all get it.
 constexpr uint64_t guest_call_budget = 2'000'000;
+
+// What guest code may spend in one run of a program, all its calls
+// together, nested or not: every instruction, every memory and port
+// access (so every repetition of a REP), every entry into guest code and
+// every native service it reaches (guest_entry_cost each), and every
+// byte DOS moves for its own requests. Well under 10 s of this machine's
+// emulation; far above what a ROM's start and a program's calls of it
+// take (under 300,000).
+constexpr uint64_t guest_work_per_run = 50'000'000;
+
+// What entering guest code costs the host, or a native service it
+// reaches, in the steps above: a handler that does nothing still makes
+// each of a program's requests cost that much, so that no stream of
+// cheap calls outlasts the run's work.
+constexpr uint64_t guest_entry_cost = 400;
 
 // How deep native services and the guest code they call may nest inside
 // one another (a ROM whose handler chains back to the firmware's entry
@@ -100,6 +116,13 @@ public:
 
     // Instructions emulated since start, over every call.
     uint64_t instructions_total() const;
+
+    // The run's guest work spent so far (see guest_work_per_run); every
+    // call made from now on stops once it reaches the whole.
+    uint64_t work_spent() const;
+    // Work a native service does for guest code (bytes DOS moves on its
+    // request): charged to the guest call it serves, or to the run.
+    void spend_for_guest(uint64_t steps);
 
     // True while a native service runs for guest code that reached a trap
     // stub: a guest call made now runs on below that code's stack.
