@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "pc/base/regular_file.hpp"
 #include "pc/description/bounded_json.hpp"
+#include "pc/dos/dos_names.hpp"
 #include "pc/memory.hpp"
 #include "pc/printable.hpp"
 #include "pc/base/cp437.hpp"
@@ -283,10 +285,14 @@ std::map<std::string, uint16_t> read_faults(const json& value) {
         const json& table = value["set_attributes"];
         if (!table.is_object()) fail("faults.set_attributes", "must be an object");
         for (const auto& [name, code] : table.items()) {
-            std::string upper = name;
-            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-            if (faults.count(upper)) fail("faults.set_attributes", "\"" + printable(upper) + "\" given twice");
-            faults[upper] = uint16_t(number_of(code, "faults.set_attributes." + printable(name), 1, 0xFFFF));
+            const auto value = uint16_t(number_of(code, "faults.set_attributes." + printable(name), 1, 0xFFFF));
+            // Kept as DOS shows the name, the only form a file is matched by.
+            const std::optional<dos::ShortName> short_name = dos::short_name_from_text(name);
+            if (!short_name || dos::is_device_name(name))
+                fail("faults.set_attributes", "\"" + printable(name) + "\" is not a short name such as \"A.TXT\"");
+            const std::string shown = dos::display_name(*short_name);
+            if (faults.count(shown)) fail("faults.set_attributes", "\"" + printable(shown) + "\" given twice");
+            faults[shown] = value;
         }
     }
     return faults;
