@@ -8,7 +8,8 @@
 #    that the search never ends, alone and behind 25 REP LODSW of 64 Ki
 #    each;
 #  - writes 64 KiB to standard output (a file) through DOS for ever;
-#  - asks DOS for a search on a 20,000-file drive for ever;
+#  - asks DOS for a search on a 20,000-file drive for ever, of *.* and of
+#    a name that matches none (each search compares every entry);
 #  - calls the video services' teletype for ever;
 #  - is RANDOM (default 200) random 64-byte handlers, the slowest shown.
 #   bench/guest_work.sh [BUILD_DIR]      (default: build)
@@ -63,6 +64,9 @@ report "64 KiB writes for ever" "$(seconds "$work/write.json")"
 describe "$work/find.json" "$work/many" "B44E31C90E1FBA0003${pass_on}EBEF" \
     ', {"at": "0600:0300", "bytes": "433A5C2A2E2A00"}'
 report "searches of 20,000 files for ever" "$(seconds "$work/find.json")"
+describe "$work/find_none.json" "$work/many" "B44E31C90E1FBA0003${pass_on}EBEF" \
+    ', {"at": "0600:0300", "bytes": "433A5C5A5A5A5A5A5A5A5A2E5A5A5A00"}'
+report "searches of 20,000 files matching none" "$(seconds "$work/find_none.json")"
 describe "$work/teletype.json" "$work/c" B8410ECD10EBF9
 report "video teletype for ever" "$(seconds "$work/teletype.json")"
 

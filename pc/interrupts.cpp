@@ -76,6 +76,7 @@ bool Interrupts::serves(uint32_t linear, uint8_t number) const {
 
 void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
     const dos::Requester requester = requester_at(linear, registers);
+    if (requester == dos::Requester::GuestCode) cpu_.spend_for_guest(firmware::guest_service_cost);
     if (requester == dos::Requester::Program && serves(linear, request_->number)) request_->served = true;
     answer(linear, registers, requester);
 }

@@ -190,7 +190,22 @@ DosResult Dos::io_control(CpuRegisters& r) {
     return DosResult::success();
 }
 
+// A search that guest code asks for itself is charged to its work: a
+// step for each entry compared with the pattern, and for each host file
+// looked at what a service costs, a call into Linux as that is.
 void Dos::functions(CpuRegisters& r, Requester requester) {
+    if (requester == Requester::Program) {
+        serve(r, requester);
+        return;
+    }
+    const SearchCosts before = files_.search_costs();
+    serve(r, requester);
+    const SearchCosts& after = files_.search_costs();
+    guest_.spend_for_guest((after.compared - before.compared) +
+                           (after.looked_at - before.looked_at) * firmware::guest_service_cost);
+}
+
+void Dos::serve(CpuRegisters& r, Requester requester) {
     switch (r.ah()) {
         case 0x00: ender_.end_program(0, {}); break;
         case 0x06:

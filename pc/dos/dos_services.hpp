@@ -60,6 +60,7 @@ public:
     void terminate(CpuRegisters& registers, Requester requester);  // int 20h
 
 private:
+    void serve(CpuRegisters& registers, Requester requester);
     DosResult set_vector(CpuRegisters& registers);
     DosResult get_vector(CpuRegisters& registers);
     void break_state(CpuRegisters& registers);

@@ -34,6 +34,9 @@ public:
     DosResult find_next_file(CpuRegisters& registers);          // AH = 4Fh
     DosResult file_attributes(CpuRegisters& registers);         // AH = 43h, AL = 0 get, 1 set
 
+    // What the run's searches have cost the host so far.
+    const SearchCosts& search_costs() const { return search_costs_; }
+
     // The run is over: a search left unfinished gives the working
     // directory back, as it was at power-on.
     void end_searches() { entry_xattr_.go_back(); }
@@ -70,6 +73,7 @@ private:
     ShownEntry last_shown_;
     DriveSetup drives_;
     SearchTable searches_;
+    SearchCosts search_costs_;
     FarAddress transfer_area_;
     DosStamps stamps_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code

@@ -418,7 +418,6 @@ void run_stub(x86emu_t* emu, uint32_t stub) {
         context_of(emu).too_deep = true;
         return;
     }
-    context_of(emu).accesses += guest_entry_cost;
     const uint16_t ip = pop_word(emu);
     const uint16_t cs = pop_word(emu);
     CpuRegisters registers;

@@ -30,19 +30,25 @@ enum class GuestStop {
 constexpr uint64_t guest_call_budget = 2'000'000;
 
 // What guest code may spend in one run of a program, all its calls
-// together, nested or not: every instruction, every memory and port
-// access (so every repetition of a REP), every entry into guest code and
-// every native service it reaches (guest_entry_cost each), and every
-// byte DOS moves for its own requests. Well under 10 s of this machine's
-// emulation; far above what a ROM's start and a program's calls of it
-// take (under 300,000).
+// together, nested or not, in steps: every instruction, every memory and
+// port access (so every repetition of a REP), every entry into guest code
+// (guest_entry_cost), every service of the stand-in it asks for itself
+// (guest_service_cost) and the work DOS does for it (a byte moved, an
+// entry compared). Well under 10 s of this machine's work; far above
+// what a ROM's start and a program's calls of it take (under 300,000).
 constexpr uint64_t guest_work_per_run = 50'000'000;
 
-// What entering guest code costs the host, or a native service it
-// reaches, in the steps above: a handler that does nothing still makes
-// each of a program's requests cost that much, so that no stream of
-// cheap calls outlasts the run's work.
-constexpr uint64_t guest_entry_cost = 400;
+// What entering guest code costs the host (registers set, the emulator
+// started and stopped): a handler that does nothing still makes each of
+// the program's requests through it cost that much, so that no stream of
+// cheap requests outlasts the run's work, while a handler that passes
+// them on still serves some 250,000 files' worth of ATRSET's.
+constexpr uint64_t guest_entry_cost = 50;
+
+// What a service of the stand-in that guest code asks for itself costs
+// the host, as a call into Linux does (the program's own request, passed
+// on to it, is the program's).
+constexpr uint64_t guest_service_cost = 400;
 
 // How deep native services and the guest code they call may nest inside
 // one another (a ROM whose handler chains back to the firmware's entry
