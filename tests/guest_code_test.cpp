@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -252,6 +254,25 @@ TEST_P(GuestWork, IsBoundedInOneRun) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuestWork, testing::ValuesIn(bound_cases),
                          [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+// A handler that passes every request on to DOS costs the run only its
+// entries: ATRSET gets through a large directory as without it.
+TEST(GuestWork, PassingEveryRequestOnServesAWholeListing) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const std::string drive = q7test::make_temp_directory();
+    const int files = 30000;
+    for (int i = 0; i < files; ++i) q7test::write_file(drive + "/F" + std::to_string(i), "");
+    const nlohmann::json memory = {{{"at", "0000:0084"}, {"bytes", to_guest_code}},
+                                   {{"at", "0600:0000"}, {"bytes", "2EFF2E0002"}},  // jmp far [cs:0200h]
+                                   {{"at", "0600:0200"}, {"bytes", vector_bytes(pc::firmware::dos_entry(0x21))}}};
+    const nlohmann::json description = {{"drives", {{"C", drive}}}, {"memory", memory}};
+    const auto run = run_program("atrset", {"C:\\*.*", "/R+"}, {description.dump()});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    struct stat last {};
+    ASSERT_EQ(stat((drive + "/F" + std::to_string(files - 1)).c_str(), &last), 0);
+    EXPECT_EQ(last.st_mode & 0222, 0u) << "the last file was not made read-only";
+}
 
 // A clock handler that writes 64 KiB to standard output through DOS 20
 // times over, registers kept, then goes on to the firmware's clock.
