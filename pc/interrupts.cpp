@@ -110,7 +110,7 @@ void Interrupts::keep_guest_work_bounded() {
         what = "of the program's requests left unanswered by DOS and the firmware";
         how_much = guest_answers_;
     } else if (cpu_.work_spent() >= firmware::guest_work_per_run) {
-        what = "steps of guest work (instructions, memory and port accesses, calls, bytes DOS moved for it)";
+        what = "steps of guest work (instructions, memory and port accesses, entries, services and what DOS did for it)";
         how_much = cpu_.work_spent();
     }
     if (!what) return;
