@@ -82,6 +82,7 @@ bool Interrupts::serves(uint32_t linear, uint8_t number) const {
 
 void Interrupts::run_stub(uint32_t linear, CpuRegisters& registers) {
     const dos::Requester requester = requester_at(linear, registers);
+    if (requester == dos::Requester::GuestCode) cpu_.spend_for_guest(firmware::guest_service_cost);
     if (requester == dos::Requester::Program && serves(linear, request_->number)) request_->served = true;
     answer(linear, registers, requester);
 }
@@ -101,7 +102,8 @@ void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegist
         return;
     }
     const firmware::GuestOutcome outcome = firmware::run_guest_interrupt_handler(cpu_, handler, registers);
-    if (!outcome.ok())
+    // A handler stopped by the run's end says nothing: the run's end says it.
+    if (!outcome.ok() && cpu_.work_spent() < firmware::guest_work_per_run)
         std::fprintf(stderr, "interrupt %sh handler at %s:%s: %s; the registers come back unchanged\n",
                      hex(number, 2).c_str(), hex(handler.segment, 4).c_str(), hex(handler.offset, 4).c_str(),
                      outcome.error().c_str());
@@ -113,9 +115,9 @@ void Interrupts::keep_guest_work_bounded() {
     if (guest_answers_ >= guest_answers_per_run) {
         what = "of the program's requests left unanswered by DOS and the firmware";
         how_much = guest_answers_;
-    } else if (cpu_.instructions_total() >= guest_instructions_per_run) {
-        what = "instructions of guest code";
-        how_much = cpu_.instructions_total();
+    } else if (cpu_.work_spent() >= firmware::guest_work_per_run) {
+        what = "steps of guest work (instructions, memory and port accesses, entries, services and what DOS did for it)";
+        how_much = cpu_.work_spent();
     }
     if (!what) return;
     ender_.stop_run(std::to_string(how_much) + " " + what);

@@ -29,11 +29,11 @@
 namespace pc {
 
 // Far above any real run (a ROM's start and a program's calls of it take
-// under 300,000 instructions and a handful of requests left unserved, by
-// a video ROM's services): at either bound
-// the run ends with a report and exit code 2.
-constexpr uint64_t guest_answers_per_run = 100'000;       // of the program's requests
-constexpr uint64_t guest_instructions_per_run = 50'000'000;
+// a handful of requests left unserved, by a video ROM's services): at
+// this bound, or once guest code has spent the run's guest work
+// (firmware::guest_work_per_run), the run ends with a report and exit
+// code 2.
+constexpr uint64_t guest_answers_per_run = 100'000;  // of the program's requests
 
 class Interrupts final : public firmware::TrapStubs {
 public:

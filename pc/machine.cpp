@@ -65,7 +65,7 @@ Machine::Machine(MachineDescription description, const std::vector<std::string>&
     // DOS: its kernel area and vectors, its devices and drives.
     console_device_ = std::make_unique<dos::ConsoleDevice>(description, *display_);
     file_services_ = std::make_unique<dos::FileServices>(description, memory_);
-    interrupts_.attach(dos_.emplace(memory_, *console_device_, *file_services_, *this));
+    interrupts_.attach(dos_.emplace(memory_, *console_device_, *file_services_, *this, guest_cpu_));
     // The program, loaded behind its segment prefix.
     build_program_segment_prefix(memory_, command_tail_from_arguments(arguments));
     // Last, what the description lays, over all of it.

@@ -9,18 +9,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "pc/hex.hpp"
+#include "support/blocked_fifo_writer.hpp"
 #include "support/device_node.hpp"
 #include "support/dos_files.hpp"
 #include "support/fifo_watchdog.hpp"
 #include "support/file_states.hpp"
 #include "support/read_watch.hpp"
+#include "support/required.hpp"
 #include "support/run_program.hpp"
 
 using namespace q7test;
@@ -258,6 +263,90 @@ TEST_P(BadInputDescriptionFile, RefusedAtOnceWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputDescriptionFile, ::testing::ValuesIn(unreadable_cases),
                          [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+// Each file a description names (the description itself, a memory file,
+// the video ROM), when it is a FIFO or a device, or a link to one, is
+// refused with one line before anything opens it: a writer waiting at the
+// FIFO waits on, and the device is never opened. The device is the test's
+// own node (the null device's numbers), made in its temporary directory.
+enum class NodeKind { Fifo, Device };
+
+struct UnopenedCase {
+    const char* name;
+    NodeKind kind;
+    bool through_link;  // named through a symbolic link to the node
+    // The description to run with, naming `named`; empty: `named` is the
+    // description itself.
+    std::string (*description)(const std::string& named);
+    const char* where;  // what the line says after the description's path, before the name
+};
+
+void PrintTo(const UnopenedCase& c, std::ostream* out) { *out << c.name; }
+
+std::string itself(const std::string&) { return ""; }
+std::string as_memory_file(const std::string& named) {
+    return nlohmann::json{{"memory", {{{"at", "3000:0000"}, {"file", named}}}}}.dump();
+}
+std::string as_video_rom(const std::string& named) { return nlohmann::json{{"video", {{"rom", named}}}}.dump(); }
+
+const UnopenedCase unopened_cases[] = {
+    {"DescriptionFifo", NodeKind::Fifo, false, itself, ""},
+    {"DescriptionDevice", NodeKind::Device, false, itself, ""},
+    {"DescriptionLinkToFifo", NodeKind::Fifo, true, itself, ""},
+    {"DescriptionLinkToDevice", NodeKind::Device, true, itself, ""},
+    {"MemoryFileFifo", NodeKind::Fifo, false, as_memory_file, "memory[0].file: "},
+    {"MemoryFileDevice", NodeKind::Device, false, as_memory_file, "memory[0].file: "},
+    {"MemoryFileLinkToFifo", NodeKind::Fifo, true, as_memory_file, "memory[0].file: "},
+    {"MemoryFileLinkToDevice", NodeKind::Device, true, as_memory_file, "memory[0].file: "},
+    {"VideoRomFifo", NodeKind::Fifo, false, as_video_rom, "video.rom: "},
+    {"VideoRomDevice", NodeKind::Device, false, as_video_rom, "video.rom: "},
+    {"VideoRomLinkToFifo", NodeKind::Fifo, true, as_video_rom, "video.rom: "},
+    {"VideoRomLinkToDevice", NodeKind::Device, true, as_video_rom, "video.rom: "},
+};
+
+class DescribedNode : public ::testing::TestWithParam<UnopenedCase> {};
+
+TEST_P(DescribedNode, RefusedWithoutBeingOpened) {
+    const UnopenedCase& c = GetParam();
+    const std::string directory = make_temp_directory();
+    const std::string node = directory + "/node";
+    if (c.kind == NodeKind::Fifo) {
+        ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+    } else if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        Q7_SKIP_FOR_WANT_OF(Want::InstalledAsRoot) << "mknod: only the superuser makes a device node";
+    }
+    std::string named = node;
+    if (c.through_link) {
+        named = directory + "/link";
+        ASSERT_EQ(symlink(node.c_str(), named.c_str()), 0);
+    }
+    std::optional<BlockedFifoWriter> writer;
+    if (c.kind == NodeKind::Fifo) {
+        writer.emplace(node);
+        ASSERT_TRUE(writer->still_blocked()) << "the writer never reached its open";
+    }
+    ReadWatch watch(node);
+
+    const std::string description = c.description(named);
+    const ProgramRun run = description.empty() ? run_program("rtcday", {}, {.description_path = named})
+                                               : run_program("rtcday", {}, {description});
+    EXPECT_FALSE(watch.was_opened());
+    const std::string kind = c.kind == NodeKind::Fifo ? "a FIFO" : "a character device";
+    const std::string refusal = description.empty() ? named + ": is " + kind + "\n"
+                                                    : c.where + ("\"" + named + "\" is ") + kind + "\n";
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_GE(run.errors.size(), refusal.size());
+    EXPECT_EQ(run.errors.substr(run.errors.size() - std::min(run.errors.size(), refusal.size())), refusal) << run.errors;
+    if (writer) {
+        EXPECT_TRUE(writer->still_blocked()) << "the writer went on";
+        EXPECT_EQ(writer->let_go(), 0) << "the writer did not end by itself";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DescribedNode, ::testing::ValuesIn(unopened_cases),
+                         [](const ::testing::TestParamInfo<UnopenedCase>& info) { return std::string(info.param.name); });
 
 // A description of exactly the most bytes allowed is read; one byte more
 // and it is refused unread.

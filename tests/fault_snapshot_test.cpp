@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,6 +83,7 @@ const Trap traps[] = {
          mkfifo(path.c_str(), 0600);
          return std::string("cannot be written: a FIFO stands there");
      }},
+    // The test's own node, with the null device's numbers.
     {"device",
      [](const std::string& directory, std::string& path, std::string& skip) {
          // A null device of the test's own: a run that broke this rule
@@ -217,3 +219,47 @@ TEST(ScreenSnapshot, ReplacesAnOlderOneWhole) {
     EXPECT_EQ(snapshot["lines"][3].get<std::string>().substr(0, 17), "Century.....:  20");
     EXPECT_EQ(others_in(directory, {"screen.json"}), std::vector<std::string>{});
 }
+
+// The permissions a snapshot comes out with: those of the file it
+// replaces (its permission bits alone, never a set-user-ID), else what the
+// creation mask leaves of 0666.
+struct ModeCase {
+    const char* name;
+    int replaced_mode;  // -1: no file stands there
+    mode_t creation_mask;
+    mode_t expected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+const ModeCase mode_cases[] = {
+    {"ReplacesAPrivateOne", 0600, 022, 0600},
+    {"ReplacesAGroupReadableOneUnderAStrictMask", 0640, 077, 0640},
+    {"ReplacesAnExecutableOneWithoutItsSetUserId", 04755, 022, 0755},
+    {"NewUnderTheUsualMask", -1, 022, 0644},
+    {"NewUnderAStrictMask", -1, 077, 0600},
+};
+
+class SnapshotModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SnapshotModes, KeepTheReplacedFilesOrFollowTheMask) {
+    const ModeCase& c = GetParam();
+    const std::string path = make_temp_directory() + "/screen.json";
+    if (c.replaced_mode >= 0) {
+        write_file(path, old_snapshot);
+        ASSERT_EQ(chmod(path.c_str(), mode_t(c.replaced_mode)), 0);
+    }
+    const nlohmann::json description = {{"screen", {{"snapshot", path}}}};
+    const mode_t mask_before = umask(c.creation_mask);
+    const ProgramRun run = run_program("rtcday", {}, {.description_json = description.dump()});
+    umask(mask_before);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    struct stat after{};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(read_file(path), old_snapshot);
+    EXPECT_EQ(after.st_mode & 07777, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SnapshotModes, ::testing::ValuesIn(mode_cases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -394,12 +394,38 @@ struct BoundCase {
     std::string vector;   // the bytes of vector 21h at 0000:0084
     std::string handler;  // bytes at 0600:0000, where the vector points (empty: none laid)
     std::string report;   // what the last line on standard error says
+    bool file_changed = false;  // the program's own /R+ passed on to DOS
 };
 
 void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string to_guest_code = "00000006";  // 0600:0000
+
+// A vector's four bytes as the table holds them, offset first.
+std::string vector_bytes(pc::firmware::FarPointer to) {
+    const auto little_endian = [](uint16_t word) { return pc::hex(word & 0xFF, 2) + pc::hex(word >> 8, 2); };
+    return little_endian(to.offset) + little_endian(to.segment);
+}
 const std::string unanswered = "100000 of the program's requests left unanswered by DOS and the firmware";
+const std::string work_spent = "steps of guest work";
+
+// Handlers for DOS that take DOS's own vector from 0600:0200. This one
+// passes find-next (AH = 4Fh) on to DOS and clears the carry of its
+// answer, so that "no more files" never comes; every other request goes
+// on to DOS as it is.
+std::string find_next_for_ever(const std::string& work_before_each) {
+    const std::string pass_on = "9C2EFF1E0002";  // pushf; call far [cs:0200h]
+    const std::string answer = pass_on + "F8CA0200";  // clc; retf 2
+    const size_t skip = (work_before_each.size() + answer.size()) / 2;
+    return "80FC4F75" + pc::hex(skip, 2) + work_before_each + answer + "2EFF2E0002";  // cmp ah,4Fh; jne; jmp far [cs:0200h]
+}
+
+// 25 times mov cx,FFFFh; rep lodsw, AX and SI kept: 1.6 million reads.
+std::string rep_burner() {
+    std::string burn = "5056";  // push ax; push si
+    for (int i = 0; i < 25; ++i) burn += "B9FFFFF3AD";
+    return burn + "5E58";  // pop si; pop ax
+}
 
 const BoundCase bound_cases[] = {
     // Every DOS request comes back as the program made it: ATRSET's search
@@ -410,8 +436,15 @@ const BoundCase bound_cases[] = {
     {"DosVectorToTheFirmwaresIret", "53FF00F0", "", unanswered},
     {"DosVectorToDosIdleEntry", "A0017000", "", unanswered},
     {"DosVectorToTheKeyboardEntry", "2EE800F0", "", unanswered},
-    // Every request runs until the call's budget stops it.
-    {"DosHandlerThatLoops", to_guest_code, "EBFE", "instructions of guest code"},
+    // Every request runs until the call's budget stops it, until the
+    // run's work is spent.
+    {"DosHandlerThatLoops", to_guest_code, "EBFE", work_spent},
+    // The program's requests are served, but its search never ends: a
+    // cheap handler, and one that burns a REP's worth each time, spend
+    // the run's work as a whole. The cheap one lets ATRSET reach its
+    // change; the burner's 30 searches end the run before it.
+    {"FindNextThatNeverEnds", to_guest_code, find_next_for_ever(""), work_spent, true},
+    {"FindNextBehindRepBurners", to_guest_code, find_next_for_ever(rep_burner()), work_spent, false},
 };
 
 class GuestWork : public testing::TestWithParam<BoundCase> {};
@@ -426,7 +459,10 @@ TEST_P(GuestWork, IsBoundedInOneRun) {
     q7test::write_file(drive + "/FILE.TXT", "file\n");
     const q7test::FileState before = q7test::state_of(drive + "/FILE.TXT");
     nlohmann::json memory = {{{"at", "0000:0084"}, {"bytes", c.vector}}};
-    if (!c.handler.empty()) memory.push_back({{"at", "0600:0000"}, {"bytes", c.handler}});
+    if (!c.handler.empty()) {
+        memory.push_back({{"at", "0600:0000"}, {"bytes", c.handler}});
+        memory.push_back({{"at", "0600:0200"}, {"bytes", vector_bytes(pc::firmware::dos_entry(0x21))}});
+    }
     const nlohmann::json description = {{"drives", {{"C", drive}}}, {"memory", memory}};
     const auto run = run_program("atrset", {"C:\\*.*", "/R+"}, {description.dump()});
     EXPECT_EQ(run.exit_code, 2);
@@ -435,10 +471,61 @@ TEST_P(GuestWork, IsBoundedInOneRun) {
     EXPECT_EQ(report.rfind("atrset: ", 0), 0u) << report;
     EXPECT_NE(report.find(c.report), std::string::npos) << report;
     EXPECT_NE(report.find("the run is stopped\n"), std::string::npos) << report;
-    EXPECT_EQ(q7test::state_of(drive + "/FILE.TXT"), before);
+    EXPECT_EQ(q7test::state_of(drive + "/FILE.TXT") != before, c.file_changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuestWork, testing::ValuesIn(bound_cases),
                          [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+// A handler that passes every request on to DOS costs the run only its
+// entries: ATRSET gets through a large directory as without it.
+TEST(GuestWork, PassingEveryRequestOnServesAWholeListing) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const std::string drive = q7test::make_temp_directory();
+    const int files = 30000;
+    for (int i = 0; i < files; ++i) q7test::write_file(drive + "/F" + std::to_string(i), "");
+    const nlohmann::json memory = {{{"at", "0000:0084"}, {"bytes", to_guest_code}},
+                                   {{"at", "0600:0000"}, {"bytes", "2EFF2E0002"}},  // jmp far [cs:0200h]
+                                   {{"at", "0600:0200"}, {"bytes", vector_bytes(pc::firmware::dos_entry(0x21))}}};
+    const nlohmann::json description = {{"drives", {{"C", drive}}}, {"memory", memory}};
+    const auto run = run_program("atrset", {"C:\\*.*", "/R+"}, {description.dump()});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    struct stat last {};
+    ASSERT_EQ(stat((drive + "/F" + std::to_string(files - 1)).c_str(), &last), 0);
+    EXPECT_EQ(last.st_mode & 0222, 0u) << "the last file was not made read-only";
+}
+
+// A clock handler that writes 64 KiB to standard output through DOS 20
+// times over, registers kept, then goes on to the firmware's clock.
+std::string clock_handler_that_writes() {
+    return "50535152"            // push ax; push bx; push cx; push dx
+           "B91400"              // mov cx,20
+           "51B440BB0100B9FFFF"  // l: push cx; mov ah,40h; mov bx,1; mov cx,FFFFh
+           "31D29C2EFF1E0002"    // xor dx,dx; pushf; call far [cs:0200h]
+           "59E2EC"              // pop cx; loop l
+           "5A595B58"            // pop dx; pop cx; pop bx; pop ax
+           "2EFF2E0402";         // jmp far [cs:0204h]
+}
+
+// Guest code's own writes reach the host's stream up to 1 MiB in a run,
+// whole writes of 64 KiB each, and are refused after it; the program's
+// own lines come out after them all the same.
+TEST(GuestWork, OwnWritesStopAtOneMebibyte) {
+    if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
+    const nlohmann::json memory = {
+        {{"at", "0000:0068"}, {"bytes", to_guest_code}},  // vector 1Ah
+        {{"at", "0600:0000"}, {"bytes", clock_handler_that_writes()}},
+        {{"at", "0600:0200"}, {"bytes", vector_bytes(pc::firmware::dos_entry(0x21))}},
+        {{"at", "0600:0204"}, {"bytes", vector_bytes(pc::firmware::firmware_entry(pc::firmware::entry::time_of_day))}}};
+    const nlohmann::json description = {{"memory", memory}, {"clock", {{"date", "2024-12-31"}}}};
+    const auto run = run_program("rtcday", {}, {description.dump()});
+    const auto without_handler = run_program("rtcday", {}, {nlohmann::json{{"clock", description["clock"]}}.dump()});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    const size_t written_by_guest = 16 * 0xFFFF;  // a 17th would pass 1 MiB
+    EXPECT_EQ(run.output.size(), without_handler.output.size() + written_by_guest);
+    EXPECT_NE(run.output.rfind("Year........:  24"), std::string::npos);
+    EXPECT_GT(run.output.rfind("Year........:  24"), written_by_guest);
+}
 
 }  // namespace

@@ -128,6 +128,20 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
         {R"({"faults": {"set_attributes": {"A.TXT": "five"}}})",
          "m.json: faults.set_attributes.A.TXT: must be an integer or a string \"0x...\""},
         {"{\"faults\": {\"set_attributes\": {\"\\n\": 0}}}", "m.json: faults.set_attributes.\\x0A: out of range"},
+        // Names no file can have for DOS: a blank, a drive or a path, a
+        // wildcard, a name too long, a device's name.
+        {R"({"faults": {"set_attributes": {"A.TXT ": 5}}})",
+         "m.json: faults.set_attributes: \"A.TXT \" is not a short name such as \"A.TXT\""},
+        {R"({"faults": {"set_attributes": {"C:\\A.TXT": 5}}})",
+         "m.json: faults.set_attributes: \"C:\\\\A.TXT\" is not a short name such as \"A.TXT\""},
+        {R"({"faults": {"set_attributes": {"*.*": 5}}})",
+         "m.json: faults.set_attributes: \"*.*\" is not a short name such as \"A.TXT\""},
+        {R"({"faults": {"set_attributes": {"LONGNAME1.TXT": 5}}})",
+         "m.json: faults.set_attributes: \"LONGNAME1.TXT\" is not a short name such as \"A.TXT\""},
+        {R"({"faults": {"set_attributes": {"con.txt": 5}}})",
+         "m.json: faults.set_attributes: \"con.txt\" is not a short name such as \"A.TXT\""},
+        {R"({"faults": {"set_attributes": {"": 5}}})",
+         "m.json: faults.set_attributes: \"\" is not a short name such as \"A.TXT\""},
         {R"({"keyboard": 5})", "m.json: keyboard: must be a string"},
         // The command tail, 0FF0:0080 to 0FF0:00FF, is the program's
         // arguments: no entry may touch a byte of it, however it is named.
@@ -150,6 +164,14 @@ TEST(MachineDescription, RefusesWithOneLineEach) {
         {"{\"keyboard\": \"" + std::string(1025, 'k') + "\"}", "m.json: keyboard: more than 1024 keys"},
         {R"({"faults": {"set_attributes": {"A.TXT": 5, "a.txt": 6}}})",
          "m.json: faults.set_attributes: \"A.TXT\" given twice"},
+        {R"({"faults": {"set_attributes": {"ABC": 5, "abc.": 6}}})",
+         "m.json: faults.set_attributes: \"ABC\" given twice"},
+        // Twice in one object with others between them, at the top and
+        // further in.
+        {R"({"clock": {"date": "2024-01-01"}, "console": {}, "clock": {"stopped": true}})",
+         "m.json: description: \"clock\" given twice"},
+        {R"({"screen": {"rows": 25, "lines": ["a"], "cursor": [1, 1], "rows": 30}})",
+         "m.json: screen: \"rows\" given twice"},
         {R"({"memory": [{"at": "0:0", "bytes": "00"}, {"at": "0:0", "file": ")" + std::string(4097, 'f') + "\"}]}",
          "m.json: memory[1].file: longer than 4096 bytes"},
         {R"({"screen": {"lines": ["", ")" + std::string(4097, 'l') + "\"]}}",

@@ -54,15 +54,22 @@ struct RegularFileOpen {
 };
 using Opened = Result<RegularFileOpen, std::string>;
 
-// `path` opened if it is a regular file; else why not.
+// `path` opened if it is a regular file; else why not. What the path
+// names is first only looked at, through a handle that opens nothing (a
+// FIFO's writer, a device's driver never notice it), and opened for
+// reading through that handle once it is known to be a regular file, so
+// that what is read is what was looked at.
 Opened open_regular_file(const std::string& path) {
-    RegularFileOpen open_file;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    open_file.file.descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (open_file.file.descriptor < 0) return Opened::failure(system_reason(errno));
+    OpenFile looked_at;
+    looked_at.descriptor = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (looked_at.descriptor < 0) return Opened::failure(system_reason(errno));
     struct stat status {};
-    if (fstat(open_file.file.descriptor, &status) != 0) return Opened::failure(system_reason(errno));
+    if (fstat(looked_at.descriptor, &status) != 0) return Opened::failure(system_reason(errno));
     if (!S_ISREG(status.st_mode)) return Opened::failure(kind_refused(status.st_mode));
+    RegularFileOpen open_file;
+    const std::string through_handle = "/proc/self/fd/" + std::to_string(looked_at.descriptor);
+    open_file.file.descriptor = open(through_handle.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (open_file.file.descriptor < 0) return Opened::failure(system_reason(errno));
     open_file.size = status.st_size;
     return Opened::success(std::move(open_file));
 }

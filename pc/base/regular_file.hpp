@@ -5,9 +5,10 @@
 //
 // Reading a file that a machine description names (the description
 // itself, a memory image, a ROM image): only a regular file is read. A
-// directory, FIFO, device or socket is refused at once as what it is: the
-// file is opened without waiting for a writer, and what it is is asked of
-// the open file, not of the path again.
+// directory, FIFO, device or socket is refused at once as what it is,
+// never opened: what the path names is looked at through a handle that
+// opens nothing, and a regular file is then opened through that handle,
+// not through the path again.
 #include <sys/types.h>
 
 #include <cstddef>

@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "pc/base/host_directory.hpp"
 #include "pc/base/regular_file.hpp"
 #include "pc/description/bounded_json.hpp"
+#include "pc/dos/dos_names.hpp"
 #include "pc/hex.hpp"
 #include "pc/layout.hpp"
 #include "pc/memory.hpp"
@@ -311,10 +313,14 @@ std::map<std::string, uint16_t> read_faults(const json& value) {
         const json& table = value["set_attributes"];
         if (!table.is_object()) fail("faults.set_attributes", "must be an object");
         for (const auto& [name, code] : table.items()) {
-            std::string upper = name;
-            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-            if (faults.count(upper)) fail("faults.set_attributes", "\"" + printable(upper) + "\" given twice");
-            faults[upper] = uint16_t(number_of(code, "faults.set_attributes." + printable(name), 1, 0xFFFF));
+            const auto value = uint16_t(number_of(code, "faults.set_attributes." + printable(name), 1, 0xFFFF));
+            // Kept as DOS shows the name, the only form a file is matched by.
+            const std::optional<dos::ShortName> short_name = dos::short_name_from_text(name);
+            if (!short_name || dos::is_device_name(name))
+                fail("faults.set_attributes", "\"" + printable(name) + "\" is not a short name such as \"A.TXT\"");
+            const std::string shown = dos::display_name(*short_name);
+            if (faults.count(shown)) fail("faults.set_attributes", "\"" + printable(shown) + "\" given twice");
+            faults[shown] = value;
         }
     }
     return faults;

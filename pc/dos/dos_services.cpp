@@ -56,8 +56,8 @@ void answer_with(CpuRegisters& r, const DosResult& result) {
 
 }  // namespace
 
-Dos::Dos(Memory& memory, ConsoleDevice& console, FileServices& files, ProgramEnder& ender)
-    : memory_(memory), console_(console), files_(files), ender_(ender) {
+Dos::Dos(Memory& memory, ConsoleDevice& console, FileServices& files, ProgramEnder& ender, firmware::GuestCpu& guest)
+    : memory_(memory), console_(console), files_(files), ender_(ender), guest_(guest) {
     lay_kernel(memory);
     break_handler_ = firmware::read_vector(memory, 0x23);
 }
@@ -136,12 +136,26 @@ void Dos::break_state(CpuRegisters& r) {
     }
 }
 
+// Standard error always, and standard output unless it is the console.
+bool Dos::goes_to_host(uint16_t handle) const { return handle == 2 || !console_.handle_is_console(1); }
+
+// Guest code's own writes: each byte is charged to the run's guest work,
+// and those to the host's streams come out of what it may write there.
+bool Dos::guest_may_write(uint16_t handle, size_t count, Requester requester) {
+    if (requester == Requester::Program) return true;
+    guest_.spend_for_guest(count);
+    if (!goes_to_host(handle)) return true;
+    if (count > guest_host_output_left_) return false;
+    guest_host_output_left_ -= count;
+    return true;
+}
+
 // Writes to standard output or error: the console when the output is the
 // console, else the host's stream. A write that the host refuses reports
 // fewer bytes; the caller decides whether that matters.
 uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
     const std::string bytes = bytes_at(memory_, segment, offset, count);
-    if (handle != 2 && console_.handle_is_console(1)) {
+    if (!goes_to_host(handle)) {
         console_.teletype(bytes);
         return uint16_t(bytes.size());
     }
@@ -149,7 +163,8 @@ uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset
 }
 
 // AH = 06h with DL other than FFh: one character to standard output.
-void Dos::write_character(uint8_t character) {
+void Dos::write_character(uint8_t character, Requester requester) {
+    if (!guest_may_write(1, 1, requester)) return;
     const std::string byte(1, char(character));
     if (console_.handle_is_console(1)) console_.teletype(byte);
     else console_.host_write(1, byte);
@@ -167,8 +182,9 @@ void Dos::flush_and_read(CpuRegisters& r) {
 }
 
 // AH = 40h: write CX bytes from DS:DX to handle BX.
-DosResult Dos::write_handle(CpuRegisters& r) {
+DosResult Dos::write_handle(CpuRegisters& r, Requester requester) {
     if (r.bx > 2) return DosResult::failure(error_code::invalid_handle);
+    if (!guest_may_write(r.bx, r.cx, requester)) return DosResult::failure(error_code::access_denied);
     r.ax = write_to_handle(r.bx, r.ds, r.dx, r.cx);
     return DosResult::success();
 }
@@ -197,7 +213,22 @@ void Dos::pick_names(CpuRegisters& r, Requester requester) {
     files_.program_served(function);
 }
 
+// A search that guest code asks for itself is charged to its work: a
+// step for each entry compared with the pattern, and for each host file
+// looked at what a service costs, a call into Linux as that is.
 void Dos::functions(CpuRegisters& r, Requester requester) {
+    if (requester == Requester::Program) {
+        serve(r, requester);
+        return;
+    }
+    const SearchCosts before = files_.search_costs();
+    serve(r, requester);
+    const SearchCosts& after = files_.search_costs();
+    guest_.spend_for_guest((after.compared - before.compared) +
+                           (after.looked_at - before.looked_at) * firmware::guest_service_cost);
+}
+
+void Dos::serve(CpuRegisters& r, Requester requester) {
     switch (r.ah()) {
         case 0x00: ender_.end_program(0, {}); break;
         case 0x06:
@@ -205,7 +236,7 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
                 if (console_.key_waiting()) read_key_into_al(r);
                 else r.set_al(0);
             } else {
-                write_character(r.dl());
+                write_character(r.dl(), requester);
                 r.set_al(r.dl());
             }
             break;
@@ -222,7 +253,7 @@ void Dos::functions(CpuRegisters& r, Requester requester) {
         case 0x30: r.ax = 0x0005; r.bx = 0; r.cx = 0; break;  // DOS 5.0
         case 0x33: break_state(r); break;
         case 0x35: answer_with(r, get_vector(r)); break;
-        case 0x40: answer_with(r, write_handle(r)); break;
+        case 0x40: answer_with(r, write_handle(r, requester)); break;
         case 0x43:
             // Setting attributes changes a host file: guest code asking for
             // itself, a request changed on its way, or one whose name may

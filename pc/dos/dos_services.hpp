@@ -14,6 +14,7 @@
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/file_services.hpp"
 #include "pc/firmware/entry_points.hpp"
+#include "pc/firmware/x86emu_cpu.hpp"
 #include "pc/memory.hpp"
 #include "pc/program_end.hpp"
 
@@ -33,12 +34,18 @@ struct DosService {
     void (Dos::*answer)(CpuRegisters&, Requester);
 };
 
+// What guest code on its own may write to the host's streams in one run;
+// past it DOS answers access denied. The program's own output has no
+// such bound.
+constexpr size_t guest_host_output_per_run = size_t(1) << 20;
+
 class Dos {
 public:
     // DOS starting over the firmware's vector table: its kernel area laid,
     // its vectors taken. `console` is its CON device, `files` its file
-    // services over the drives; `ender` ends the program when it asks.
-    Dos(Memory& memory, ConsoleDevice& console, FileServices& files, ProgramEnder& ender);
+    // services over the drives; `ender` ends the program when it asks;
+    // `guest` is charged what DOS moves for guest code's own requests.
+    Dos(Memory& memory, ConsoleDevice& console, FileServices& files, ProgramEnder& ender, firmware::GuestCpu& guest);
 
     // What DOS lays as it starts: its kernel area with an IRET at each
     // service's entry point, and its vectors pointing there.
@@ -64,13 +71,16 @@ public:
 
 private:
     void pick_names(CpuRegisters& registers, Requester requester);
+    void serve(CpuRegisters& registers, Requester requester);
     DosResult set_vector(CpuRegisters& registers);
     DosResult get_vector(CpuRegisters& registers);
     void break_state(CpuRegisters& registers);
-    DosResult write_handle(CpuRegisters& registers);
+    DosResult write_handle(CpuRegisters& registers, Requester requester);
     DosResult io_control(CpuRegisters& registers);
+    bool goes_to_host(uint16_t handle) const;
+    bool guest_may_write(uint16_t handle, size_t count, Requester requester);
     uint16_t write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count);
-    void write_character(uint8_t character);
+    void write_character(uint8_t character, Requester requester);
     void read_key_into_al(CpuRegisters& registers);
     void flush_and_read(CpuRegisters& registers);
     void follow_break_handler();
@@ -79,6 +89,8 @@ private:
     ConsoleDevice& console_;
     FileServices& files_;
     ProgramEnder& ender_;
+    firmware::GuestCpu& guest_;
+    size_t guest_host_output_left_ = guest_host_output_per_run;
     bool break_check_ = true;            // the extended Ctrl+C check
     firmware::FarPointer break_handler_;  // vector 23h as DOS set it up
     // What the host's interrupt signal did before the program took the

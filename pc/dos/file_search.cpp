@@ -28,12 +28,15 @@ const FileSearch* SearchTable::find(uint32_t number) const {
     return at == searches_.end() ? nullptr : &at->second;
 }
 
-std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from, EntryXattr& xattr) {
+std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from, EntryXattr& xattr,
+                                  SearchCosts& costs) {
     const std::vector<DirectoryEntry>& entries = search.directory->entries;
     for (uint32_t i = from; i < entries.size(); ++i) {
         const DirectoryEntry& entry = entries[i];
+        ++costs.compared;
         if (!pattern_matches(search.pattern, entry.short_name)) continue;
         if (entry.is_directory && !(search.attributes & attribute::directory)) continue;
+        ++costs.looked_at;
         std::optional<HostFile> file = look_at_entry(drive, *search.directory, entry.host_name, xattr);
         if (!file) continue;  // gone since the directory was read
         if ((~search.attributes & file->attribute_byte & exclusive_attributes) != 0) continue;

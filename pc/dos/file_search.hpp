@@ -36,8 +36,18 @@ private:
     uint32_t next_number_ = 1;
 };
 
+// What searches have cost the host: entries compared with a pattern, and
+// host files looked at (a call into Linux each), for charging a search
+// made by guest code to its work.
+struct SearchCosts {
+    uint64_t compared = 0;
+    uint64_t looked_at = 0;
+};
+
 // The first entry from `from` on that matches the pattern and that the
 // search attributes let through: (~attributes & its attributes & 16h) = 0.
-std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from, EntryXattr& xattr);
+// What it cost is added to `costs`.
+std::optional<SearchHit> next_hit(const Drive& drive, const FileSearch& search, uint32_t from, EntryXattr& xattr,
+                                  SearchCosts& costs);
 
 }  // namespace pc::dos

@@ -146,7 +146,7 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     search.directory = place.directory;
     search.pattern = search_pattern(place.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_);
+    const std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_, search_costs_);
     if (!hit) return search_over();
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
@@ -159,7 +159,7 @@ DosResult FileServices::find_next_file(CpuRegisters& registers) {
     if (!search) return DosResult::failure(error_code::no_more_files);
     const auto drive = host().drives.drives.find(search->directory->drive);
     if (drive == host().drives.drives.end()) return DosResult::failure(error_code::no_more_files);
-    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_);
+    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_, search_costs_);
     registers.ax = 0;
     return report_hit(*search, position.number, drive->first, hit);
 }

@@ -52,6 +52,9 @@ public:
     void program_request_over();                          // its raise has come back
     bool may_change_files_for_program() const;
 
+    // What the run's searches have cost the host so far.
+    const SearchCosts& search_costs() const { return search_costs_; }
+
     // The run is over: a search left unfinished gives the working
     // directory back, as it was at power-on.
     void end_searches() { entry_xattr_.go_back(); }
@@ -90,6 +93,7 @@ private:
     ShownEntry last_shown_;
     DriveSetup drives_;
     SearchTable searches_;
+    SearchCosts search_costs_;
     FarAddress transfer_area_;
     // The program's requests that pick names: one awaiting DOS, one that
     // never reached it as made, whether it searched, and the transfer

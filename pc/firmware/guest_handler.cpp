@@ -14,6 +14,7 @@ std::string what_stopped(const GuestRun& run) {
         case GuestStop::OutOfBudget:
             return "stopped after " + std::to_string(guest_call_budget) +
                    " instructions and accesses without returning" + where;
+        case GuestStop::RunSpent: return "stopped when the run's guest work was spent" + where;
         case GuestStop::Fault: return "processor exception " + hex(run.fault, 2) + "h" + where;
         case GuestStop::TooDeep:
             return "called the firmware from code it had called, more than " + std::to_string(guest_nesting_limit) +

@@ -56,6 +56,7 @@ struct GuestCpu::Workings {
     VideoPorts& ports;
     TrapStubs& stubs;
     uint64_t instructions_total = 0;  // over every call of the run
+    uint64_t work_spent = 0;          // the run's guest work, of calls that have ended
 #if defined(Q7_HAVE_X86EMU)
     X86emuLibrary library;
     x86emu_t* emulator = nullptr;  // made at the first guest call
@@ -78,6 +79,7 @@ GuestCpu::GuestCpu(Memory& memory, VideoPorts& ports, TrapStubs& stubs)
 GuestCpu::~GuestCpu() = default;
 
 uint64_t GuestCpu::instructions_total() const { return workings_->instructions_total; }
+uint64_t GuestCpu::work_spent() const { return workings_->work_spent; }
 Memory& GuestCpu::memory() { return workings_->memory; }
 VideoPorts& GuestCpu::ports() { return workings_->ports; }
 
@@ -109,7 +111,8 @@ using Workings = GuestCpu::Workings;
 // A run made by a native service for guest code (nested in the run that
 // reached the service) gets no more than what is left of the outer run's
 // budget, and what it spends is charged to the outer run: however deep
-// the calls, one call into the guest ends within the one budget.
+// the calls, one call into the guest ends within the one budget. And no
+// call gets more than what is left of the program's run's guest work.
 struct RunContext {
     Workings* cpu = nullptr;
     RunContext* outer = nullptr;
@@ -429,6 +432,14 @@ void run_stub(x86emu_t* emu, uint32_t stub) {
     emu->x86.R_EIP = ip;
 }
 
+// The program's run's guest work that calls in flight, this one and those
+// it is nested in, have spent, and that ended calls have.
+uint64_t run_work_spent(const RunContext& context) {
+    uint64_t total = context.cpu->work_spent;
+    for (const RunContext* call = &context; call; call = call->outer) total += spent(*call);
+    return total;
+}
+
 // Runs from CS:IP as set until the guest reaches the return address, runs
 // out of budget or faults. A HLT elsewhere only pauses the processor until
 // the next interrupt, so the run goes on after it.
@@ -437,7 +448,9 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
     RunContext& context = context_of(emu);
     if (context.outer)
         budget = std::min(budget, context.outer->budget - std::min(context.outer->budget, spent(*context.outer)));
+    budget = std::min(budget, guest_work_per_run - std::min(guest_work_per_run, run_work_spent(context)));
     context.budget = budget;
+    context.accesses += guest_entry_cost;
     GuestRun result;
     for (;;) {
         const uint64_t before = spent(context);
@@ -461,9 +474,12 @@ GuestRun run(x86emu_t* emu, CpuRegisters& registers, uint64_t budget) {
             break;
         }
     }
+    if (result.stop == GuestStop::OutOfBudget && run_work_spent(context) >= guest_work_per_run)
+        result.stop = GuestStop::RunSpent;
     result.instructions = context.instructions;
     context.cpu->instructions_total += result.instructions;
     if (context.outer) context.outer->accesses += spent(context);
+    else context.cpu->work_spent += spent(context);
     if (result.stop == GuestStop::Returned) store_registers(emu, registers);
     return result;
 }
@@ -520,11 +536,18 @@ bool guest_emulator_built() { return true; }
 
 bool GuestCpu::code_waiting() const { return workings_->stub_nesting > 0; }
 
+void GuestCpu::spend_for_guest(uint64_t steps) {
+    if (x86emu_t* emu = workings_->emulator; emu && emu->_private) context_of(emu).accesses += steps;
+    else workings_->work_spent += steps;
+}
+
 #else  // built without the emulator
 
 bool guest_emulator_built() { return false; }
 
 bool GuestCpu::code_waiting() const { return false; }
+
+void GuestCpu::spend_for_guest(uint64_t steps) { workings_->work_spent += steps; }
 
 GuestRun GuestCpu::call_far(uint16_t, uint16_t, CpuRegisters&, uint64_t, GuestAccessLog*) {
     return GuestRun{GuestStop::NoEmulator};

@@ -17,6 +17,7 @@ namespace pc::firmware {
 enum class GuestStop {
     Returned,     // came back to our return address
     OutOfBudget,  // ran more instructions than it may
+    RunSpent,     // the run's guest work was spent before it returned
     Fault,        // raised a processor exception (invalid opcode, divide error, ...)
     TooDeep,      // reached the stand-in's services from guest code they had called, too often over
     NoEmulator,   // built without the emulator
@@ -27,6 +28,27 @@ enum class GuestStop {
 // whole start takes. A ROM's start and calls, and a handler laid in RAM,
 // all get it.
 constexpr uint64_t guest_call_budget = 2'000'000;
+
+// What guest code may spend in one run of a program, all its calls
+// together, nested or not, in steps: every instruction, every memory and
+// port access (so every repetition of a REP), every entry into guest code
+// (guest_entry_cost), every service of the stand-in it asks for itself
+// (guest_service_cost) and the work DOS does for it (a byte moved, an
+// entry compared). Well under 10 s of this machine's work; far above
+// what a ROM's start and a program's calls of it take (under 300,000).
+constexpr uint64_t guest_work_per_run = 50'000'000;
+
+// What entering guest code costs the host (registers set, the emulator
+// started and stopped): a handler that does nothing still makes each of
+// the program's requests through it cost that much, so that no stream of
+// cheap requests outlasts the run's work, while a handler that passes
+// them on still serves some 250,000 files' worth of ATRSET's.
+constexpr uint64_t guest_entry_cost = 50;
+
+// What a service of the stand-in that guest code asks for itself costs
+// the host, as a call into Linux does (the program's own request, passed
+// on to it, is the program's).
+constexpr uint64_t guest_service_cost = 400;
 
 // How deep native services and the guest code they call may nest inside
 // one another (a ROM whose handler chains back to the firmware's entry
@@ -100,6 +122,13 @@ public:
 
     // Instructions emulated since start, over every call.
     uint64_t instructions_total() const;
+
+    // The run's guest work spent so far (see guest_work_per_run); every
+    // call made from now on stops once it reaches the whole.
+    uint64_t work_spent() const;
+    // Work a native service does for guest code (bytes DOS moves on its
+    // request): charged to the guest call it serves, or to the run.
+    void spend_for_guest(uint64_t steps);
 
     // True while a native service runs for guest code that reached a trap
     // stub: a guest call made now runs on below that code's stack.

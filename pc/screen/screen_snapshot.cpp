@@ -89,11 +89,15 @@ SnapshotWritten SnapshotPlace::write(const TextScreen& screen) const {
     if (name_.empty() || name_ == "." || name_ == "..") return failure(EISDIR);
     if (!directory_) return failure(directory_error_);
     // Only a regular file is replaced: a link is never followed nor
-    // replaced, a FIFO or a device never opened.
+    // replaced, a FIFO or a device never opened. The snapshot it is
+    // replaced by keeps its permissions; a new one follows the creation
+    // mask.
     struct stat there{};
+    bool replacing = false;
     if (fstatat(directory_.get(), name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(there.st_mode))
             return SnapshotWritten::failure(std::string("cannot be written: ") + kind_of_file(there.st_mode) + " stands there");
+        replacing = true;
     } else if (errno != ENOENT) {
         return failure(errno);
     }
@@ -102,7 +106,9 @@ SnapshotWritten SnapshotPlace::write(const TextScreen& screen) const {
     const Result<int, int> made = make_temporary(directory_.get(), name_, temporary);
     if (!made.ok()) return failure(made.error());
     const int file = made.value();
-    int error = write_all(file, snapshot_text(screen)) ? 0 : errno;
+    // The permission bits only: a set-user-ID bit is no snapshot's.
+    int error = replacing && fchmod(file, there.st_mode & 0777) != 0 ? errno : 0;
+    if (error == 0 && !write_all(file, snapshot_text(screen))) error = errno;
     // A full disk may show only at the close, on some file systems.
     if (close(file) != 0 && error == 0) error = errno;
     // Renamed into place whole: a reader sees the old snapshot or the new.

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "pc/description/machine_description.hpp"
 #include "pc/base/cp437.hpp"
+#include "pc/dos/dos_names.hpp"
 
 using nlohmann::json;
 
@@ -68,6 +70,9 @@ void check_in_range(const pc::MachineDescription& d) {
     }
     for (const auto& [name, code] : d.set_attributes_faults) {
         for (const char c : name) check(!(c >= 'a' && c <= 'z'));
+        // A short name as DOS shows one, the only form a file matches by.
+        const std::optional<pc::dos::ShortName> short_name = pc::dos::short_name_from_text(name);
+        check(short_name && pc::dos::display_name(*short_name) == name && !pc::dos::is_device_name(name));
         check(code >= 1);
     }
 }
