@@ -135,7 +135,9 @@ TEST_F(NtfsInterop, DosNamesTheVolumeKeeps) {
         {"longname2.txt", "LONGNA~1.TXT", 2, "LONGNA~1.TXT"},
         {"longname1.txt", "LONGNA~2.TXT", 1, "LONGNA~2.TXT"},
         {"longname3.txt", "", 3, "LONGNA~3.TXT"},
-        {"Readme.txt", "XYZ.TXT", 4, "XYZ.TXT"},
+        // A valid 8.3 name is its own, as Windows keeps it; one set
+        // beside it is not asked for.
+        {"Readme.txt", "XYZ.TXT", 4, "README.TXT"},
     };
     for (const auto& f : files) {
         make_file(at(f.host_name), f.size);
@@ -154,9 +156,9 @@ TEST_F(NtfsInterop, DosNamesTheVolumeKeeps) {
     EXPECT_EQ(listed_files(hide.output)["LONGNA~2.TXT"].next, "HA") << hide.output;
     EXPECT_EQ(ntfs_word_by_getfattr(at("longname1.txt")), 0x22);
     EXPECT_EQ(ntfs_word_by_getfattr(at("longname2.txt")), 0x20);
-    const ProgramRun system = atrset({"xyz.txt", "/S+"});
-    EXPECT_EQ(listed_files(system.output)["XYZ.TXT"].next, "SA") << system.output;
-    EXPECT_EQ(ntfs_word_by_getfattr(at("Readme.txt")), 0x24);
+    const ProgramRun system = atrset({"longna~3.txt", "/S+"});
+    EXPECT_EQ(listed_files(system.output)["LONGNA~3.TXT"].next, "SA") << system.output;
+    EXPECT_EQ(ntfs_word_by_getfattr(at("longname3.txt")), 0x24);
 }
 
 // On a volume ntfs-3g keeps read-only, no attribute can change: the file

@@ -161,7 +161,7 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     }
     found.clear();
     const bool keeps_ntfs_words = directory_keeps_ntfs_words(handle.get());
-    if (keeps_ntfs_words)
+    if (keeps_ntfs_words && directory_shows_dos_names(handle.get()))
         on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
 
     auto listing = std::make_shared<DirectoryListing>();

@@ -37,6 +37,8 @@ std::optional<std::vector<FatDirectoryEntry>> read_fat_directory(int directory_h
         both[0].d_name[sizeof both[0].d_name - 1] = 0;
         both[1].d_name[sizeof both[1].d_name - 1] = 0;
         if (is_dot_or_dot_dot(both[0].d_name)) continue;
+        // A long name of more than 255 bytes comes out cut; Linux cannot
+        // reach such a file by any name, and the cut one names none.
         const char* long_name = both[1].d_reclen != 0 ? both[1].d_name : both[0].d_name;
         entries.push_back({long_name, both[0].d_name});
     }

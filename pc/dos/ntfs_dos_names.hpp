@@ -15,10 +15,15 @@ namespace pc::dos {
 
 class EntryXattr;
 
+// Whether a directory is on ntfs-3g (a FUSE file system; its NTFS words
+// say it is NTFS), the driver that shows DOS names: asked once of its
+// handle.
+bool directory_shows_dos_names(int directory_handle);
+
 // Per host name of the directory behind `handle` (whose device and inode
-// are `directory`), the DOS name its volume keeps, if DOS can use it as
-// it is. The first answer that is neither a name nor "none" (a driver
-// that keeps no such names) ends the asking: the rest have none.
+// are `directory`) that is no valid 8.3 name itself, the DOS name its
+// volume keeps, if DOS can use it as it is. A driver that answers that it
+// keeps no such names ends the asking: the rest have none.
 std::vector<std::optional<ShortName>> ntfs_dos_names(int handle, std::pair<uint64_t, uint64_t> directory,
                                                      const std::vector<std::string>& host_names, EntryXattr& xattr);
 
