@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/atrset_listing.hpp"
-#include "support/fat_volume.hpp"
+#include "support/vfat_image.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
 
@@ -73,7 +73,7 @@ protected:
         return run_program("atrset", arguments, options);
     }
 
-    FatVolume fat;
+    VfatImage fat;
 };
 
 }  // namespace

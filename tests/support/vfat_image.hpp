@@ -12,12 +12,12 @@
 
 namespace q7test {
 
-class FatVolume {
+class VfatImage {
 public:
-    FatVolume();
-    ~FatVolume();
-    FatVolume(const FatVolume&) = delete;
-    FatVolume& operator=(const FatVolume&) = delete;
+    VfatImage();
+    ~VfatImage();
+    VfatImage(const VfatImage&) = delete;
+    VfatImage& operator=(const VfatImage&) = delete;
 
     const std::string& failure() const { return why_not; }
     // The failure is that the running kernel has no vfat, which no

@@ -1,4 +1,4 @@
-#include "support/fat_volume.hpp"
+#include "support/vfat_image.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ bool kernel_has_vfat() {
 
 }  // namespace
 
-FatVolume::FatVolume() {
+VfatImage::VfatImage() {
     if (geteuid() != 0) {
         why_not = "mounting a FAT image needs the superuser";
         return;
@@ -51,9 +51,9 @@ FatVolume::FatVolume() {
     mount();
 }
 
-FatVolume::~FatVolume() { unmount(); }
+VfatImage::~VfatImage() { unmount(); }
 
-bool FatVolume::mount() {
+bool VfatImage::mount() {
     if (mounted) return true;
     const ProgramRun run =
         run_shell("mount -t vfat -o loop " + shell_quoted(image) + " " + shell_quoted(mount_point) + " 2>&1");
@@ -65,7 +65,7 @@ bool FatVolume::mount() {
     return true;
 }
 
-bool FatVolume::unmount() {
+bool VfatImage::unmount() {
     if (!mounted) return true;
     const ProgramRun run = run_shell("umount " + shell_quoted(mount_point) + " 2>&1");
     if (run.exit_code != 0) {
