@@ -146,6 +146,10 @@ TEST_F(NtfsInterop, DosNamesTheVolumeKeeps) {
     const ProgramRun listing = atrset({"*.*"});
     const auto listed = listed_files(listing.output);
     EXPECT_EQ(listed.size(), std::size(files)) << listing.output;
+    // The built-in C:, the shell in the volume's root, names them alike.
+    RunOptions in_root;
+    in_root.working_directory = ntfs.root();
+    EXPECT_EQ(run_program("atrset", {"*.*"}, in_root).output, listing.output);
     for (const auto& f : files) {
         ASSERT_TRUE(listed.count(f.shown)) << f.host_name << "\n" << listing.output;
         EXPECT_EQ(listed.at(f.shown).size, std::to_string(f.size)) << f.host_name;
