@@ -141,7 +141,9 @@ TEST_F(NtfsInterop, DosNamesTheVolumeKeeps) {
     };
     for (const auto& f : files) {
         make_file(at(f.host_name), f.size);
-        if (*f.dos_name) ASSERT_TRUE(set_ntfs_dos_name_by_setfattr(at(f.host_name), f.dos_name)) << f.host_name;
+        if (*f.dos_name) {
+            ASSERT_TRUE(set_ntfs_dos_name_by_setfattr(at(f.host_name), f.dos_name)) << f.host_name;
+        }
     }
     const ProgramRun listing = atrset({"*.*"});
     const auto listed = listed_files(listing.output);
