@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/atrset_listing.hpp"
+#include "support/dos_files.hpp"
 #include "support/vfat_image.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
@@ -120,3 +121,54 @@ TEST_P(FatNames, EachFileIsTheNameOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Files, FatNames, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<MadeOnFat>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The UTF-16 form FAT's long names are kept in.
+std::string utf16(const std::string& ascii) {
+    std::string out;
+    for (const char c : ascii) out += {c, '\0'};
+    return out;
+}
+
+}  // namespace
+
+// A volume made up or damaged so that a long name holds a slash
+// ("../victim.txt"): Linux's own reading of the directory refuses such a
+// name, the driver's read of both names gives it. It names no file here:
+// the file that path would reach beside the volume is neither listed nor
+// changed, on the built-in C: (the shell in the volume's root) nor on a
+// mapped drive.
+TEST(FatMadeUpNames, NameWithASlashReachesNothingOutside) {
+    VfatImage fat;
+    if (fat.no_vfat_here()) GTEST_SKIP() << "no FAT volume to try: " << fat.failure();
+    if (!fat.failure().empty())
+        Q7_SKIP_FOR_WANT_OF(Want::InstalledAsRoot) << "no FAT volume to try: " << fat.failure();
+    write_file(fat.root() + "/zzzvictim.txt", "1");
+    write_file(fat.root() + "/plain.txt", "22");
+    ASSERT_TRUE(fat.unmount()) << fat.failure();
+    std::string image = read_file(fat.image_path());
+    const size_t at = image.find(utf16("zzzvi"));
+    ASSERT_NE(at, std::string::npos);
+    image.replace(at, 6, utf16("../"));
+    write_file(fat.image_path(), image);
+    ASSERT_TRUE(fat.mount()) << fat.failure();
+    const std::string beside = fat.root().substr(0, fat.root().rfind('/')) + "/victim.txt";
+    write_file(beside, "333");
+    chmod(beside.c_str(), 0644);
+
+    RunOptions in_root;
+    in_root.working_directory = fat.root();
+    RunOptions on_drive;
+    on_drive.description_json = nlohmann::json{{"drives", {{"C", fat.root()}}}}.dump();
+    for (const RunOptions& options : {in_root, on_drive}) {
+        const ProgramRun change = run_program("atrset", {"*.*", "/R+"}, options);
+        const auto listed = listed_files(change.output);
+        EXPECT_EQ(listed.size(), 1u) << change.output;
+        EXPECT_EQ(listed.count("PLAIN.TXT"), 1u) << change.output;
+        struct stat about;
+        ASSERT_EQ(stat(beside.c_str(), &about), 0);
+        EXPECT_EQ(about.st_mode & 07777, 0644u);
+    }
+    EXPECT_FALSE(dosattrib_of(beside));
+}

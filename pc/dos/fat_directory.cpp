@@ -40,6 +40,9 @@ std::optional<std::vector<FatDirectoryEntry>> read_fat_directory(int directory_h
         // A long name of more than 255 bytes comes out cut; Linux cannot
         // reach such a file by any name, and the cut one names none.
         const char* long_name = both[1].d_reclen != 0 ? both[1].d_name : both[0].d_name;
+        // A damaged or made-up volume can hold a name with a slash, which
+        // would be a path here, not a name.
+        if (is_dot_or_dot_dot(long_name) || std::strchr(long_name, '/')) continue;
         entries.push_back({long_name, both[0].d_name});
     }
     return entries;
