@@ -128,6 +128,7 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     if (directory_is_fat(handle.get())) fat_entries = read_fat_directory(handle.get());
     if (fat_entries) add_fat_entries(handle.get(), *fat_entries, found, found_on_disk);
     else if (!read_plain_directory(drive, handle.get(), components, found)) return nullptr;
+
     // In byte order of the names (which a directory holds once each): the
     // entries are sorted by their first eight bytes as one number, the
     // rest of the name only where those are the same, and each name is
@@ -160,6 +161,7 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
         if (!found_on_disk.empty()) on_disk.push_back(found_on_disk[i]);
     }
     found.clear();
+    // NTFS's DOS names are asked for entry by entry, once the names are known.
     const bool keeps_ntfs_words = directory_keeps_ntfs_words(handle.get());
     if (keeps_ntfs_words && directory_shows_dos_names(handle.get()))
         on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
