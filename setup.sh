@@ -50,12 +50,13 @@ packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev seabios
 # The tests and benchmarks: the test framework, a terminal emulator and
 # tmux for the terminal tests, a second video BIOS, the attribute and ACL tools,
 # samba and smbclient as the real server ATRSET is tried against, ntfs-3g
-# the real NTFS file system, man-db and mandoc for the manual pages, the
+# the real NTFS file system, dosfstools and mtools to make a FAT volume and
+# read its names on disk, man-db and mandoc for the manual pages, the
 # locale sources for the terminal's character sets, and what the package
 # check needs.
 if [ "$tests" = yes ]; then
     packages="$packages libgtest-dev libvterm-dev tmux vgabios attr acl e2fsprogs samba smbclient \
-ntfs-3g man-db mandoc locales dpkg-dev file lintian"
+ntfs-3g dosfstools mtools man-db mandoc locales dpkg-dev file lintian"
 fi
 # The fuzzers need clang with its libFuzzer runtime.
 if [ "$fuzzers" = yes ]; then

@@ -98,6 +98,71 @@ TEST(ShortNames, AliasNeverTakesANameAFileHasAsItsOwn) {
               (std::vector<std::string>{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
 }
 
+// Where the file system keeps short names of its own (FAT, NTFS), each is
+// its file's name, and the names made here go around them.
+TEST(ShortNames, NamesTheFileSystemKeepsWin) {
+    struct Entry {
+        const char* host_name;
+        const char* on_disk;  // "" for none
+        const char* shown;
+    };
+    const struct {
+        const char* what;
+        std::vector<Entry> entries;  // in byte order of the host names
+        std::vector<std::string> retired = {};
+    } cases[] = {
+        {"made out of order: the disk's numbers, not the order's",
+         {{"longname1.txt", "LONGNA~2.TXT", "LONGNA~2.TXT"}, {"longname2.txt", "LONGNA~1.TXT", "LONGNA~1.TXT"}}},
+        {"in any case the driver shows it",
+         {{"Long File Name.html", "longfi~1.htm", "LONGFI~1.HTM"}}},
+        {"an entry without one gets the lowest number the disk left free",
+         {{"longname1.txt", "LONGNA~1.TXT", "LONGNA~1.TXT"},
+          {"longname2.txt", "", "LONGNA~3.TXT"},
+          {"longname3.txt", "LONGNA~2.TXT", "LONGNA~2.TXT"}}},
+        {"a plain name another entry keeps on disk goes to that entry",
+         {{"LONGNA~1.TXT", "", "LONGNA~2.TXT"}, {"longname.txt", "LONGNA~1.TXT", "LONGNA~1.TXT"}}},
+        {"a plain name that has another on disk shows that one",
+         {{"Readme.txt", "XYZ.TXT", "XYZ.TXT"}, {"xyz.txt", "", "XYZ~1.TXT"}}},
+        {"one name on disk for two entries: the first keeps it",
+         {{"alpha.text", "ALPHA~1.TEX", "ALPHA~1.TEX"}, {"alpha.texts", "ALPHA~1.TEX", "ALPHA~2.TEX"}}},
+        {"a name DOS cannot use as it is gives way to an alias",
+         {{"con", "CON", "CON~1"}, {"\xC3\x89t\xC3\xA9 long.txt", "\xC3\x89T\xC3\x89LO~1.TXT", "_T_LON~1.TXT"}}},
+        {"the disk may give a gone file's name again; an alias may not",
+         {{"longname1.txt", "", "LONGNA~2.TXT"}, {"longname2.txt", "LONGNA~1.TXT", "LONGNA~1.TXT"}},
+         {"LONGNA~1TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> host_names;
+        std::vector<std::optional<ShortName>> on_disk;
+        for (const Entry& e : c.entries) {
+            host_names.push_back(e.host_name);
+            on_disk.push_back(pc::dos::short_name_on_disk(e.on_disk));
+        }
+        pc::dos::EarlierNames earlier;
+        earlier.retired.insert(c.retired.begin(), c.retired.end());
+        const auto names = assign_short_names(host_names, earlier, on_disk);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            ASSERT_TRUE(names[i]) << c.entries[i].host_name;
+            EXPECT_EQ(display_name(*names[i]), c.entries[i].shown) << c.entries[i].host_name;
+        }
+    }
+}
+
+// A file's name shown earlier in the run stays, unless the disk has since
+// given it to another file: the disk's name is that file's, the earlier
+// one gets an alias no file of the directory has had.
+TEST(ShortNames, NameOnDiskOutranksOneShownEarlier) {
+    pc::dos::EarlierNames earlier;
+    earlier.kept = {short_name_from_text("LONGNA~1.TXT"), std::nullopt};
+    earlier.retired = {"LONGNA~2TXT"};
+    const auto names = assign_short_names({"longname1.txt", "longname9.txt"}, earlier,
+                                          {std::nullopt, short_name_from_text("LONGNA~1.TXT")});
+    ASSERT_TRUE(names[0] && names[1]);
+    EXPECT_EQ(display_name(*names[0]), "LONGNA~3.TXT");
+    EXPECT_EQ(display_name(*names[1]), "LONGNA~1.TXT");
+}
+
 TEST(ShortNames, NumbersPastNineShortenTheName) {
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i) names.push_back("document_" + std::string(1, char('a' + i)) + ".txt");

@@ -122,6 +122,51 @@ TEST_F(NtfsInterop, DotFilesAndLongNamesByTheirAliases) {
     EXPECT_FALSE(dosattrib_of(at("Long File Name.html")));
 }
 
+// A file that has a DOS name on the volume (Windows gives each long name
+// one) is that name to ATRSET, also where the files were made out of
+// order; a file without one gets an alias that none of them has.
+TEST_F(NtfsInterop, DosNamesTheVolumeKeeps) {
+    const struct {
+        const char* host_name;
+        const char* dos_name;  // "" for none
+        off_t size;
+        const char* shown;
+    } files[] = {
+        {"longname2.txt", "LONGNA~1.TXT", 2, "LONGNA~1.TXT"},
+        {"longname1.txt", "LONGNA~2.TXT", 1, "LONGNA~2.TXT"},
+        {"longname3.txt", "", 3, "LONGNA~3.TXT"},
+        // A valid 8.3 name is its own, as Windows keeps it; one set
+        // beside it is not asked for.
+        {"Readme.txt", "XYZ.TXT", 4, "README.TXT"},
+    };
+    for (const auto& f : files) {
+        make_file(at(f.host_name), f.size);
+        if (*f.dos_name) {
+            ASSERT_TRUE(set_ntfs_dos_name_by_setfattr(at(f.host_name), f.dos_name)) << f.host_name;
+        }
+    }
+    const ProgramRun listing = atrset({"*.*"});
+    const auto listed = listed_files(listing.output);
+    EXPECT_EQ(listed.size(), std::size(files)) << listing.output;
+    // The built-in C:, the shell in the volume's root, names them alike.
+    RunOptions in_root;
+    in_root.working_directory = ntfs.root();
+    EXPECT_EQ(run_program("atrset", {"*.*"}, in_root).output, listing.output);
+    for (const auto& f : files) {
+        ASSERT_TRUE(listed.count(f.shown)) << f.host_name << "\n" << listing.output;
+        EXPECT_EQ(listed.at(f.shown).size, std::to_string(f.size)) << f.host_name;
+    }
+
+    // The name reaches the file the volume gave it to, and only that one.
+    const ProgramRun hide = atrset({"LONGNA~2.TXT", "/H+"});
+    EXPECT_EQ(listed_files(hide.output)["LONGNA~2.TXT"].next, "HA") << hide.output;
+    EXPECT_EQ(ntfs_word_by_getfattr(at("longname1.txt")), 0x22);
+    EXPECT_EQ(ntfs_word_by_getfattr(at("longname2.txt")), 0x20);
+    const ProgramRun system = atrset({"longna~3.txt", "/S+"});
+    EXPECT_EQ(listed_files(system.output)["LONGNA~3.TXT"].next, "SA") << system.output;
+    EXPECT_EQ(ntfs_word_by_getfattr(at("longname3.txt")), 0x24);
+}
+
 // On a volume ntfs-3g keeps read-only, no attribute can change: the file
 // gets "Attribute can not be changed" and its word stays.
 TEST_F(NtfsInterop, FileNtfs3gCannotChangeIsNeverReportedChanged) {

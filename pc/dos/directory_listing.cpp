@@ -1,6 +1,8 @@
 #include "pc/dos/directory_listing.hpp"
 
+#include "pc/dos/fat_directory.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
+#include "pc/dos/ntfs_dos_names.hpp"
 #include "pc/dos/search_pattern.hpp"
 
 #include <dirent.h>
@@ -48,6 +50,49 @@ Kind kind_of(const Drive& drive, int directory, const std::string& relative, con
     return S_ISREG(info.st_mode) ? Kind::File : Kind::Unseen;
 }
 
+struct Found {
+    std::string name;
+    bool is_directory;
+};
+
+// The entries DOS sees, as a read of the directory gives them: false when
+// the directory cannot be read.
+bool read_plain_directory(const Drive& drive, int handle, const std::vector<std::string>& components,
+                          std::vector<Found>& found) {
+    const int reading = dup(handle);
+    if (reading < 0) return false;
+    DIR* directory = fdopendir(reading);
+    if (!directory) {
+        close(reading);
+        return false;
+    }
+    while (const dirent* entry = readdir(directory)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        const unsigned char type = entry->d_type;
+        // A link or an entry of unknown type is looked at; its path is made only then.
+        const Kind kind = type == DT_REG ? Kind::File
+                          : type == DT_DIR ? Kind::Directory
+                                           : kind_of(drive, handle, relative_path(components, name), name, type);
+        if (kind != Kind::Unseen) found.push_back({name, kind == Kind::Directory});
+    }
+    closedir(directory);
+    return true;
+}
+
+// A FAT directory's entries, each with its short name on disk. The
+// driver's read gives no kinds; FAT keeps files and directories, no links.
+void add_fat_entries(int handle, std::vector<FatDirectoryEntry>& entries, std::vector<Found>& found,
+                     std::vector<std::optional<ShortName>>& on_disk) {
+    for (FatDirectoryEntry& entry : entries) {
+        struct stat about;
+        if (fstatat(handle, entry.host_name.c_str(), &about, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(about.st_mode) && !S_ISREG(about.st_mode)) continue;
+        found.push_back({std::move(entry.host_name), S_ISDIR(about.st_mode)});
+        on_disk.push_back(short_name_on_disk(entry.short_name));
+    }
+}
+
 std::string folded(std::string_view name) {
     std::string out(name);
     for (char& c : out)
@@ -76,29 +121,14 @@ std::string DirectoryListing::relative_path_of(const std::string& host_name) con
 std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& drive, char letter,
                                                                    const std::vector<std::string>& components,
                                                                    UniqueFd handle, const struct stat& info) {
-    const int reading = dup(handle.get());
-    if (reading < 0) return nullptr;
-    DIR* directory = fdopendir(reading);
-    if (!directory) {
-        close(reading);
-        return nullptr;
-    }
-    struct Found {
-        std::string name;
-        bool is_directory;
-    };
     std::vector<Found> found;
-    while (const dirent* entry = readdir(directory)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        const unsigned char type = entry->d_type;
-        // A link or an entry of unknown type is looked at; its path is made only then.
-        const Kind kind = type == DT_REG ? Kind::File
-                          : type == DT_DIR ? Kind::Directory
-                                           : kind_of(drive, handle.get(), relative_path(components, name), name, type);
-        if (kind != Kind::Unseen) found.push_back({name, kind == Kind::Directory});
-    }
-    closedir(directory);
+    // Per found entry, the short name its file system keeps (FAT only).
+    std::vector<std::optional<ShortName>> found_on_disk;
+    std::optional<std::vector<FatDirectoryEntry>> fat_entries;
+    if (directory_is_fat(handle.get())) fat_entries = read_fat_directory(handle.get());
+    if (fat_entries) add_fat_entries(handle.get(), *fat_entries, found, found_on_disk);
+    else if (!read_plain_directory(drive, handle.get(), components, found)) return nullptr;
+
     // In byte order of the names (which a directory holds once each): the
     // entries are sorted by their first eight bytes as one number, the
     // rest of the name only where those are the same, and each name is
@@ -121,13 +151,20 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
 
     std::vector<std::string> names;
     std::vector<bool> directories;
+    std::vector<std::optional<ShortName>> on_disk;
     names.reserve(found.size());
     directories.reserve(found.size());
+    on_disk.reserve(found_on_disk.size());
     for (const auto& [first_bytes, i] : order) {
         names.push_back(std::move(found[i].name));
         directories.push_back(found[i].is_directory);
+        if (!found_on_disk.empty()) on_disk.push_back(found_on_disk[i]);
     }
     found.clear();
+    // NTFS's DOS names are asked for entry by entry, once the names are known.
+    const bool keeps_ntfs_words = directory_keeps_ntfs_words(handle.get());
+    if (keeps_ntfs_words && directory_shows_dos_names(handle.get()))
+        on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
 
     auto listing = std::make_shared<DirectoryListing>();
     EarlierNames earlier;
@@ -145,11 +182,11 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
         }
         listing->retired_names = earlier.retired;
     }
-    const std::vector<std::optional<ShortName>> short_names = assign_short_names(names, earlier);
+    const std::vector<std::optional<ShortName>> short_names = assign_short_names(names, earlier, on_disk);
 
     listing->drive = letter;
     listing->components = components;
-    listing->keeps_ntfs_words = directory_keeps_ntfs_words(handle.get());
+    listing->keeps_ntfs_words = keeps_ntfs_words;
     listing->handle = std::move(handle);
     listing->device = uint64_t(info.st_dev);
     listing->inode = uint64_t(info.st_ino);

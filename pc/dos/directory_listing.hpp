@@ -1,7 +1,8 @@
 #pragma once
 // One host directory as DOS sees it: its regular files and directories
 // (".", "..", devices, sockets, broken links and links that lead outside
-// the drive left out), host names in byte order, each with its short name.
+// the drive left out), host names in byte order, each with its short name:
+// the one its file system keeps, on FAT and NTFS, else one made here.
 // A listing keeps the handle of the directory it read: the entries it
 // names are looked at and opened through that handle or the drive's.
 #include <sys/stat.h>
@@ -62,9 +63,14 @@ enum class NameRole { LastComponent, DirectoryComponent };
 std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name,
                                    NameRole role = NameRole::LastComponent);
 
+class EntryXattr;
+
 // The listings read during one run, by drive and directory.
 class ListingCache {
 public:
+    // `xattr` reads the DOS names an NTFS directory's entries have.
+    explicit ListingCache(EntryXattr& xattr) : xattr_(xattr) {}
+
     // The listing of the directory `components` below the drive's root,
     // read through the drive's handle. A listing read earlier is reused
     // while the directory has not changed, unless `fresh` asks for a new
@@ -85,6 +91,7 @@ private:
                                                          const std::vector<std::string>& components,
                                                          UniqueFd handle, const struct stat& info);
 
+    EntryXattr& xattr_;
     std::deque<KeptListing> kept_;
     // The latest listing of every directory read, by drive, device and
     // inode: where a new read finds the names given before.

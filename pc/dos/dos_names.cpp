@@ -178,13 +178,30 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
 
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
                                                          const EarlierNames& earlier) {
+    return assign_short_names(host_names, earlier, {});
+}
+
+std::optional<ShortName> short_name_on_disk(std::string_view text) {
+    if (text.empty() || text.back() == '.' || is_device_name(text)) return std::nullopt;
+    return short_name_from_text(text);
+}
+
+std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
+                                                         const EarlierNames& earlier,
+                                                         const std::vector<std::optional<ShortName>>& on_disk) {
     std::vector<std::optional<ShortName>> names(host_names.size());
     std::unordered_set<ShortName, ShortNameHash> taken;
     taken.reserve(host_names.size() * 2);
 
+    // The file system's own names first: no other rule may give one of
+    // them to another entry.
+    for (size_t i = 0; i < host_names.size() && i < on_disk.size(); ++i) {
+        if (on_disk[i] && taken.insert(*on_disk[i]).second) names[i] = on_disk[i];
+    }
+
     // Names given before stay.
     for (size_t i = 0; i < host_names.size() && i < earlier.kept.size(); ++i) {
-        if (!earlier.kept[i] || !taken.insert(*earlier.kept[i]).second) continue;
+        if (names[i] || !earlier.kept[i] || !taken.insert(*earlier.kept[i]).second) continue;
         names[i] = earlier.kept[i];
     }
 

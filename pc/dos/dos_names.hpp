@@ -62,4 +62,20 @@ struct EarlierNames {
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
                                                          const EarlierNames& earlier);
 
+// As above, on a file system that keeps short names of its own (FAT's 8.3
+// names, NTFS's DOS names): `on_disk` holds, per host name, the one the
+// file system keeps, if any. That name is the entry's before every other
+// rule, since DOS and Windows know the file by it; the other entries are
+// named as elsewhere, around those names. Of two entries given one name
+// (a damaged volume, a driver that lets a name be set twice) the first in
+// the given order keeps it.
+std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names,
+                                                         const EarlierNames& earlier,
+                                                         const std::vector<std::optional<ShortName>>& on_disk);
+
+// The 11-byte form of a short name as a file system keeps it ("LONGNA~2.TXT",
+// in any case): empty where DOS could not use it as it is (a character
+// beyond ASCII, a device's name), so that the entry gets an alias instead.
+std::optional<ShortName> short_name_on_disk(std::string_view text);
+
 }  // namespace pc::dos

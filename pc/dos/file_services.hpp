@@ -86,10 +86,10 @@ private:
     Memory& memory_;
     MachineDescription drive_description_;  // the description's drives and directory
     std::optional<HostSide> host_;
-    ListingCache listings_;
     // A search left unfinished leaves the working directory in its
     // directory until it ends (end_searches, or the file services' end).
     EntryXattr entry_xattr_;
+    ListingCache listings_{entry_xattr_};
     ShownEntry last_shown_;
     DriveSetup drives_;
     SearchTable searches_;

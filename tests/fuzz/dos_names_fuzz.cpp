@@ -2,8 +2,8 @@
 // bytes a host name cannot hold) and as search specifications: every entry
 // gets a valid 8.3 name, unique in its directory; a plain name keeps its
 // own; patterns made from a name by DOS's wildcard rules match it, and
-// their variants with a character changed, missing or added do not; never
-// a crash.
+// their variants with a character changed, missing or added do not; a
+// name the file system keeps is its entry's; never a crash.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -164,6 +164,26 @@ void check_second_reading(const std::vector<std::string>& tokens) {
     check_names(second, pc::dos::assign_short_names(second, earlier), earlier);
 }
 
+// Where the file system keeps names of its own, some entries are given
+// another entry's name as theirs (as FAT and NTFS may, and a damaged
+// volume twice): the first to claim a usable one gets it, and every entry
+// still gets a valid name of its own.
+void check_names_on_disk(const std::vector<std::string>& host_names) {
+    std::vector<std::optional<ShortName>> on_disk(host_names.size());
+    for (size_t i = 0; i < host_names.size(); i += 3)
+        on_disk[i] = pc::dos::short_name_on_disk(host_names[(i * 7 + 1) % host_names.size()]);
+    const auto names = pc::dos::assign_short_names(host_names, {}, on_disk);
+    check(names.size() == host_names.size());
+    std::set<ShortName> seen, claimed;
+    for (size_t i = 0; i < names.size(); ++i) {
+        check(names[i].has_value());
+        check(seen.insert(*names[i]).second);
+        const std::string shown = pc::dos::display_name(*names[i]);
+        check(pc::dos::is_plain_short_name(shown) && upper(shown) == shown);
+        if (on_disk[i] && claimed.insert(*on_disk[i]).second) check(*names[i] == *on_disk[i]);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -184,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check_second_reading(tokens);
     const std::vector<std::string> host_names(distinct.begin(), distinct.end());
+    check_names_on_disk(host_names);
     const std::vector<std::optional<ShortName>> names = pc::dos::assign_short_names(host_names);
     check(names.size() == host_names.size());
 

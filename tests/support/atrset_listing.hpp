@@ -56,6 +56,7 @@ inline std::string trimmed(const std::string& text) {
 
 struct ListedFile {
     std::string previous, next;
+    std::string size;  // as printed, without its blanks
 };
 
 // ATRSET's lines by name, from its output (zones of 14 columns).
@@ -70,7 +71,8 @@ inline std::map<std::string, ListedFile> listed_files(const std::string& output)
         // Five lines of title and header come first.
         if (++line_number <= 5 || line.size() < 28) continue;
         files[trimmed(line.substr(0, 14))] = {trimmed(line.substr(28, 14)),
-                                              line.size() > 42 ? trimmed(line.substr(42)) : ""};
+                                              line.size() > 42 ? trimmed(line.substr(42)) : "",
+                                              trimmed(line.substr(15, 13))};
     }
     return files;
 }

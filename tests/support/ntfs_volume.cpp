@@ -153,4 +153,9 @@ bool set_ntfs_word_by_setfattr(const std::string& path, uint32_t word) {
                .exit_code == 0;
 }
 
+bool set_ntfs_dos_name_by_setfattr(const std::string& path, const std::string& name) {
+    return run_shell("setfattr -n system.ntfs_dos_name -v " + shell_quoted(name) + " " + shell_quoted(path) + " 2>&1")
+               .exit_code == 0;
+}
+
 }  // namespace q7test

@@ -44,5 +44,8 @@ private:
 long ntfs_word_by_getfattr(const std::string& path);
 // Sets it with setfattr; false when setfattr fails.
 bool set_ntfs_word_by_setfattr(const std::string& path, uint32_t word);
+// Gives a file the DOS name `name` with setfattr (system.ntfs_dos_name),
+// as Windows gives one; false when setfattr fails.
+bool set_ntfs_dos_name_by_setfattr(const std::string& path, const std::string& name);
 
 }  // namespace q7test
