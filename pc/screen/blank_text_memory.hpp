@@ -1,0 +1,12 @@
+#pragma once
+// A whole text memory of blank cells (a space in light grey on black), in
+// the program's read-only data on pages of its own: laid at power-on by
+// mapping it, so that a run makes no page of text memory it leaves blank.
+#include <cstdint>
+#include <span>
+
+namespace pc {
+
+std::span<const uint8_t> blank_text_memory();
+
+}  // namespace pc
