@@ -67,9 +67,9 @@ public:
     // made), so putting back a state mostly like a fresh machine's is cheap.
     void load_changes(uint32_t address, std::span<const uint8_t> bytes);
     // The same as load for images built into the program, each whole pages
-    // of its read-only data laid at a page boundary: mapped from
-    // the program's file, so that only the pages a run touches are read
-    // in, or copied where they cannot be mapped.
+    // of its data laid at a page boundary: their mapping of the program's
+    // file moved here, so that only the pages a run touches are read in,
+    // or copied where the kernel cannot move them.
     struct BuiltInImage {
         uint32_t address;
         std::span<const uint8_t> pages;

@@ -1,8 +1,8 @@
 #pragma once
 // The built-in PC's two ROM images, put into the program by the build:
 // each starts on a page of its own and is padded with FFh to a page end
-// (as an empty socket reads), so that it can be mapped from the program's
-// file where it is laid.
+// (as an empty socket reads), so that its pages of the program's file can
+// be moved where it is laid.
 #include <cstdint>
 #include <span>
 

@@ -5,7 +5,7 @@
 // Cells of 20h, 07h (layout::plain_attribute), little-endian words.
 static_assert(pc::layout::plain_attribute == 0x07 && pc::layout::text_screen_bytes == 0x8000);
 asm(R"(
-    .section .rodata.q7_blank_text_memory, "a", @progbits
+    .section .data.q7_blank_text_memory, "aw", @progbits
     .balign 4096
     .hidden q7_blank_text_memory_start, q7_blank_text_memory_end
 q7_blank_text_memory_start:
