@@ -2,7 +2,12 @@
 // the program are set up: vectors, BIOS data area, DOS area, ROM images.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -16,6 +21,7 @@
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/refused_call.hpp"
 #include "support/required.hpp"
 
 namespace {
@@ -311,5 +317,38 @@ TEST_F(MemoryMap, LayingOnlyChangesOverTheScreenStillMarksItWritten) {
     memory.load_changes(0x00500, blank);
     EXPECT_FALSE(memory.take_text_screen_written());
 }
+
+// Where the kernel will not move the program's pages (mremap refused, as
+// a sandbox or an older kernel may), the images are copied instead: the
+// memory a machine shows is the same, byte for byte.
+struct MoveRefusal {
+    const char* name;
+    int error;
+};
+
+class BuiltInImagesCopied : public ::testing::TestWithParam<MoveRefusal> {};
+
+TEST_P(BuiltInImagesCopied, WhereTheKernelWillNotMoveThemTheMemoryIsTheSame) {
+    EXPECT_EXIT(
+        {
+            pc::Memory moved;
+            pc::firmware::lay_memory_map(moved, {});
+            if (!q7test::refuse_system_call(SYS_mremap, GetParam().error)) {
+                std::fprintf(stderr, "no seccomp filter here");
+                std::_Exit(2);
+            }
+            pc::Memory copied;
+            pc::firmware::lay_memory_map(copied, {});
+            for (uint32_t a = 0; a < pc::memory_size; ++a)
+                if (copied.read(a) != moved.read(a)) std::_Exit(3);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BuiltInImagesCopied,
+                         ::testing::Values(MoveRefusal{"sandbox_refusing_the_move", EPERM},
+                                           MoveRefusal{"kernel_refusing_to_keep_the_pages", EINVAL}),
+                         [](const ::testing::TestParamInfo<MoveRefusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
