@@ -7,7 +7,7 @@
 #                                    chmod per file: the least a change costs)
 #                           and      change_floor (the system calls each of
 #                                    ATRSET's safety rules costs, and the
-#                                    four writes of a line: the least a safe
+#                                    line in one write: the least a safe
 #                                    change costs)
 #
 #   bench/atrset_bench.sh [BUILD_DIR] [SIZES...]     (default: build 1000 10000 100000)

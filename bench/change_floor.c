@@ -13,8 +13,8 @@
  *                record read again only when the change time moved or
  *                was recent at the search; the record written; the mode
  *                set; the handle closed
- *   the line:    four writes, one per item, as a redirected stream gets
- *                them from ATRSET
+ *   the line:    one write, its four items gathered, as a redirected
+ *                stream gets it from ATRSET
  *
  *   change_floor DIR     the files of DIR made read-only (archive kept)
  */
@@ -65,7 +65,7 @@ static int same_file(const struct statx *a, const struct statx *b) {
            a->stx_ino == b->stx_ino && nanoseconds(a->stx_btime) == nanoseconds(b->stx_btime);
 }
 
-static void write_item(const char *text, size_t length) {
+static void write_line(const char *text, size_t length) {
     if (write(1, text, length) < 0) { /* a failed write is ignored, as ATRSET ignores it */
     }
 }
@@ -142,13 +142,10 @@ int main(int argc, char **argv) {
         close(file);
 
         /* The line, its items in zones of 14 as ATRSET prints them. */
-        char item[300];
-        int n = snprintf(item, sizeof item, "%-14s", name);
-        write_item(item, (size_t)n);
-        n = snprintf(item, sizeof item, " %-13llu", (unsigned long long)held.stx_size);
-        write_item(item, (size_t)n);
-        write_item("A             ", 14);
-        write_item("RA\r\n", 4);
+        char line[600];
+        const int n = snprintf(line, sizeof line, "%-14s %-13lluA             RA\r\n", name,
+                               (unsigned long long)held.stx_size);
+        write_line(line, (size_t)n);
     }
     return 0;
 }

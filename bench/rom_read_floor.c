@@ -1,6 +1,7 @@
-/* The least a start of the built-in PC can cost while no ROM changed
- * meanwhile reaches the run: the two ROM images read into fresh memory,
- * nothing else. The programs' start-up figures stand beside it.
+/* The least a start of the built-in PC cost while it read its ROM images
+ * at every start, so that no ROM changed meanwhile reached the run: the
+ * two images read into fresh memory, nothing else. The programs now carry
+ * the images in their own file; their start-up figures stand beside it.
  *   rom_read_floor VIDEO_IMAGE SYSTEM_IMAGE
  */
 #include <fcntl.h>

@@ -4,8 +4,9 @@
 # same compiler, dynamic: the median of per-pair ratios with their spread,
 # one line per program, every run's exit code checked. The programs run
 # stripped, as the package installs them; so does the floor: a program
-# that only reads the two ROM images into fresh memory, as every start of
-# the built-in PC must (a ROM changed meanwhile must not reach the run).
+# that only reads the two ROM images into fresh memory, the least a start
+# cost while the programs read them at every start (they now carry them
+# in their own file and map only the pages a run touches).
 #   bench/startup_all.sh [BUILD_DIR]      (default: build)
 # RUNS sets the number of pairs per program (default 400).
 set -eu

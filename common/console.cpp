@@ -49,7 +49,9 @@ bool handle_redirected(int16_t handle) {
     return !(character_device && console_device);
 }
 
-void write_to_stream(std::string_view bytes) {
+// Through DOS, in pieces the stream buffer holds. What the stream holds
+// must be sent first (a DOS call sends it, and would overwrite the buffer).
+void write_through_dos(std::string_view bytes) {
     const DataBlock& buffer = layer().stream_buffer;
     while (!bytes.empty()) {
         const uint16_t count = uint16_t(bytes.size() < buffer.size ? bytes.size() : buffer.size);
@@ -63,6 +65,12 @@ void write_to_stream(std::string_view bytes) {
         dos_call(request);  // a failed or short write is ignored
         bytes.remove_prefix(count);
     }
+}
+
+// After what the stream holds, so that the order stays as printed.
+void write_to_stream(std::string_view bytes) {
+    send_held_stream();
+    write_through_dos(bytes);
 }
 
 void scroll_text_area() { screen().scroll_up(layer().state.area_top, layer().state.area_bottom, plain_attribute); }
@@ -160,10 +168,19 @@ void move_to_next_zone() {
     }
 }
 
+// A redirected stream is sent a line at a time: complete lines go out as
+// the operation that ends them ends, the start of a line waits for the
+// rest of it, or for the next call through the gateway.
 void finish_operation() {
     if (layer().state.output_redirected) {
-        write_to_stream(layer().stream_pending);
-        layer().stream_pending.clear();
+        std::string& pending = layer().stream_pending;
+        const size_t line_end = pending.rfind('\n');
+        if (line_end == std::string::npos) return;
+        const std::string complete = pending.substr(0, line_end + 1);
+        std::string rest = pending.substr(line_end + 1);
+        pending.clear();
+        write_through_dos(complete);
+        pending = std::move(rest);
     } else if (layer().screen_used) {
         show_screen();
     }
@@ -305,6 +322,13 @@ void start_console() {
 }
 
 const ConsoleState& console_state() { return layer().state; }
+
+void send_held_stream() {
+    if (layer().stream_pending.empty()) return;
+    const std::string bytes = std::move(layer().stream_pending);
+    layer().stream_pending.clear();
+    write_through_dos(bytes);
+}
 
 std::string number_text(int64_t value) {
     std::string text = value < 0 ? "-" : " ";

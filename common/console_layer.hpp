@@ -16,7 +16,11 @@ struct ConsoleLayer {
     DataBlock quiet_break_handler;  // one IRET: Ctrl+C does nothing
     int16_t saved_break_check = 0;
     int16_t saved_break_vector_offset = 0, saved_break_vector_segment = 0;
-    // Bytes of one print operation bound for the redirected stream; sent
-    // as the operation ends, so nothing waits from one operation to the next.
+    // Bytes bound for the redirected stream: held up to a line end, and
+    // sent before any call through the gateway (a key read, a report on
+    // standard error, the program's end), so their order is as printed.
     std::string stream_pending;
 };
+
+// Sends what the redirected stream holds (the gateway, before each call).
+void send_held_stream();

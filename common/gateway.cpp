@@ -1,5 +1,6 @@
 #include "common/gateway.hpp"
 
+#include "common/console_layer.hpp"
 #include "common/door.hpp"
 #include "pc/layout.hpp"
 
@@ -51,8 +52,11 @@ void store_words(const pc::CpuRegisters& cpu, Record& reply) {
 
 }  // namespace
 
+// Whatever a call does (a key read, a write, a report, the end), the
+// stream's held bytes are out before it.
 void call_interrupt(int16_t& number, const RegisterSet& request, RegisterSet& reply) {
     if (!in_range(number)) return;
+    send_held_stream();
     pc::CpuRegisters cpu = load_words(request);
     cpu.ds = cpu.es = pc::layout::program_data_segment;
     door().interrupts.raise(uint8_t(number), cpu);
@@ -61,6 +65,7 @@ void call_interrupt(int16_t& number, const RegisterSet& request, RegisterSet& re
 
 void call_interrupt_ex(int16_t& number, const RegisterSetEx& request, RegisterSetEx& reply) {
     if (!in_range(number)) return;
+    send_held_stream();
     pc::CpuRegisters cpu = load_words(request);
     cpu.ds = segment_or_data(request.ds);
     cpu.es = segment_or_data(request.es);

@@ -101,7 +101,10 @@ uint16_t Machine::reserve_program_data(uint16_t size) {
     }
     const uint16_t offset = uint16_t(program_data_used_);
     program_data_used_ += size;
-    for (uint16_t i = 0; i < size; ++i) memory_.write_byte(layout::program_data_segment, uint16_t(offset + i), 0);
+    // Fresh memory is zero already: only bytes laid there are cleared.
+    for (uint16_t i = 0; i < size; ++i)
+        if (memory_.read_byte(layout::program_data_segment, uint16_t(offset + i)) != 0)
+            memory_.write_byte(layout::program_data_segment, uint16_t(offset + i), 0);
     return offset;
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "pc/base/program_file.hpp"
 
 namespace pc {
 
@@ -63,10 +66,52 @@ void Memory::load(uint32_t address, std::span<const uint8_t> bytes) {
     }
 }
 
+void Memory::load_changes(uint32_t address, std::span<const uint8_t> bytes) {
+    address &= memory_size - 1;
+    // Compared in runs that end at page boundaries, the unit a write makes.
+    constexpr uint32_t page = 0x1000;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t run = std::min<size_t>({bytes.size() - done, memory_size - address, page - address % page});
+        const auto part = bytes.subspan(done, run);
+        const bool in_socket = address < empty_start_ + empty_size_ && address + run > empty_start_;
+        if (in_socket || std::memcmp(bytes_ + address, part.data(), run) != 0) load(address, part);
+        else if (address < text_screen_start + layout::text_screen_bytes && address + run > text_screen_start)
+            text_screen_written_ = true;
+        done += run;
+        address = (address + uint32_t(run)) & (memory_size - 1);
+    }
+}
+
+void Memory::load_built_in(std::span<const BuiltInImage> images) {
+    std::vector<PagesToMap> mappings;
+    bool mappable = true;
+    for (const BuiltInImage& image : images) {
+        // Mapped only whole, inside the MiB and outside the empty socket.
+        const uint32_t end = image.address + uint32_t(image.pages.size());
+        mappable = mappable && end <= memory_size &&
+                   (empty_size_ == 0 || end <= empty_start_ || image.address >= empty_start_ + empty_size_);
+        mappings.push_back({bytes_ + image.address, image.pages});
+    }
+    if (!mappable || !map_from_program_file(mappings)) {
+        for (const BuiltInImage& image : images) load(image.address, image.pages);
+        return;
+    }
+    for (const BuiltInImage& image : images)
+        if (image.address < text_screen_start + layout::text_screen_bytes &&
+            image.address + image.pages.size() > text_screen_start)
+            text_screen_written_ = true;
+}
+
 void Memory::protect(uint32_t address, uint32_t size, bool read_only) {
     address &= memory_size - 1;
     if (!read_only) fill_empty_socket_for(address, size);
     const uint32_t end = std::min(memory_size, address + size);
+    // The whole area at once, as the machine lays it at every start.
+    if (address <= layout::rom_area_start && end == memory_size) {
+        read_only ? rom_marks_.set() : rom_marks_.reset();
+        return;
+    }
     for (uint32_t at = std::max(address, layout::rom_area_start); at < end; at += rom_granule)
         rom_marks_[(at - layout::rom_area_start) / rom_granule] = read_only;
 }

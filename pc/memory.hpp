@@ -62,6 +62,19 @@ public:
     // Lays bytes from `address` on, wrapping at 1 MiB, whatever the area
     // (the machine's own laying and descriptions; ROM included).
     void load(uint32_t address, std::span<const uint8_t> bytes);
+    // The same, storing only the bytes that differ from what is there: a
+    // page that already holds them is left untouched (never copied or
+    // made), so putting back a state mostly like a fresh machine's is cheap.
+    void load_changes(uint32_t address, std::span<const uint8_t> bytes);
+    // The same as load for images built into the program, each whole pages
+    // of its data laid at a page boundary: their mapping of the program's
+    // file moved here, so that only the pages a run touches are read in,
+    // or copied where the kernel cannot move them.
+    struct BuiltInImage {
+        uint32_t address;
+        std::span<const uint8_t> pages;
+    };
+    void load_built_in(std::span<const BuiltInImage> images);
     // Marks [address, address + size) as ROM: guest writes are ignored
     // there. Both are whole granules; only the ROM area can be ROM.
     void protect(uint32_t address, uint32_t size, bool read_only);

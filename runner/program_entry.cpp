@@ -1,9 +1,9 @@
 // The Linux process around a program: read the machine description, then
 // run the program on the stand-in PC; its exit code is the process's.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,9 +18,12 @@ namespace {
 // A standard handle that was closed when the program started reads and
 // writes nothing, as the null device. Left closed, the next file or
 // terminal opened would take its number and pass for it.
+// One look at all three: poll marks a closed one POLLNVAL.
 void fill_closed_standard_handles() {
+    pollfd handles[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    if (poll(handles, 3, 0) < 0) return;
     for (int handle = 0; handle <= 2; ++handle) {
-        if (fcntl(handle, F_GETFD) != -1 || errno != EBADF) continue;
+        if (!(handles[handle].revents & POLLNVAL)) continue;
         const int null_device = open("/dev/null", O_RDWR);
         if (null_device >= 0 && null_device != handle) {
             dup2(null_device, handle);

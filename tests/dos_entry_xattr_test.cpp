@@ -1,12 +1,6 @@
 // A search reads each entry's user.DOSATTRIB through its directory's
 // handle with getxattrat (Linux 6.13 on). Where the kernel has no such
 // call, or a sandbox refuses it, the search shows the same attributes.
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +12,7 @@
 
 #include "support/dos_drive.hpp"
 #include "support/dos_files.hpp"
+#include "support/refused_call.hpp"
 
 using namespace q7test;
 
@@ -33,30 +28,8 @@ struct Refusal {
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
-// From now on this process's getxattrat fails with `error` without
-// reaching the kernel, as on an older kernel (ENOSYS) or in a container
-// whose filter refuses calls it does not know (EPERM).
-bool refuse_getxattrat(int error) {
-#if defined(__x86_64__)
-    constexpr uint32_t this_architecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr uint32_t this_architecture = AUDIT_ARCH_AARCH64;
-#else
-    return false;
-#endif
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, this_architecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, getxattrat_number, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (uint32_t(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
-}
+// From now on this process's getxattrat fails with `error`.
+bool refuse_getxattrat(int error) { return refuse_system_call(getxattrat_number, error); }
 
 class EntryXattrRefused : public DosDrive, public testing::WithParamInterface<Refusal> {
 protected:

@@ -2,7 +2,12 @@
 // the program are set up: vectors, BIOS data area, DOS area, ROM images.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -16,6 +21,7 @@
 #include "pc/memory.hpp"
 #include "support/machine_fixture.hpp"
 #include "support/run_program.hpp"
+#include "support/refused_call.hpp"
 #include "support/required.hpp"
 
 namespace {
@@ -234,5 +240,115 @@ TEST_F(MemoryMap, DescribedVideoRomReplacesTheDefault) {
     EXPECT_EQ(read_byte(0xC000, 4), '7');
     EXPECT_EQ(read_byte(0xC000, 5), 0xFF);
 }
+
+// The built-in images and the blank text memory are the program's own
+// pages, moved into each machine's memory: what one machine writes over
+// them is its own copy, never the next machine's, whoever writes it.
+TEST_F(MemoryMap, WritesOverBuiltInImagesStayInTheirMachine) {
+    build();
+    pc::Memory fresh;
+    pc::firmware::lay_memory_map(fresh, {});
+    const struct {
+        const char* writer;
+        uint32_t address;
+    } cases[] = {
+        {"laid over the video ROM", 0xC0010},
+        {"laid over the system firmware", 0xFFFF0},
+        {"laid over the text memory", 0xB8000},
+        {"written by guest code into text memory", 0xBFFFE},
+    };
+    std::vector<uint8_t> before;
+    for (const auto& c : cases) before.push_back(fresh.read(c.address));
+    for (const auto& c : cases) {
+        const uint8_t changed = uint8_t(memory.read(c.address) ^ 0xA5);
+        if (std::string(c.writer).find("guest") != std::string::npos)
+            memory.write(c.address, changed);
+        else
+            memory.load(c.address, std::vector<uint8_t>{changed});
+        EXPECT_EQ(memory.read(c.address), changed) << c.writer;
+    }
+    pc::Memory next;
+    pc::firmware::lay_memory_map(next, {});
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(next.read(cases[i].address), before[i]) << cases[i].writer;
+}
+
+TEST_F(MemoryMap, FreshTextMemoryIsBlankCells) {
+    build();
+    for (uint32_t a = 0xB8000; a < 0xC0000; a += 0x7FE) {
+        ASSERT_EQ(read_linear(a), ' ') << std::hex << a;
+        ASSERT_EQ(read_linear(a + 1), pc::layout::plain_attribute) << std::hex << a;
+    }
+}
+
+// load_changes leaves memory as load would, whatever already lies there.
+TEST_F(RomImages, LayingOnlyChangesEndsAsLaying) {
+    const struct {
+        const char* name;
+        uint32_t address;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"bytes equal to those in place", 0xC0000, {0x55, 0x62}},
+        {"bytes that differ", 0x01000, {1, 2, 3}},
+        {"a run across a page boundary", 0x01FFE, {9, 8, 7, 6}},
+        {"into the empty socket", 0xD0000, {0x12}},
+        {"wrapping at the top of the MiB", 0xFFFFF, {0x77, 0x66}},
+    };
+    for (const auto& c : cases) {
+        pc::Memory laid, only_changes;
+        for (pc::Memory* m : {&laid, &only_changes})
+            pc::firmware::map_rom_images(*m, image("video.bin", 0x800, 0x55), directory + "/none.bin");
+        laid.load(c.address, c.bytes);
+        only_changes.load_changes(c.address, c.bytes);
+        for (uint32_t a : {c.address - 1, c.address, c.address + uint32_t(c.bytes.size()) - 1,
+                           c.address + uint32_t(c.bytes.size()), 0xD0001u, 0xC0800u})
+            EXPECT_EQ(only_changes.read(a), laid.read(a)) << c.name << " at " << std::hex << a;
+    }
+}
+
+// The display learns of a screen put back even where its cells were
+// there already (it compares what it shows only when told).
+TEST_F(MemoryMap, LayingOnlyChangesOverTheScreenStillMarksItWritten) {
+    build();
+    (void)memory.take_text_screen_written();
+    const std::vector<uint8_t> blank = {' ', pc::layout::plain_attribute};
+    memory.load_changes(0xB8000, blank);
+    EXPECT_TRUE(memory.take_text_screen_written());
+    memory.load_changes(0x00500, blank);
+    EXPECT_FALSE(memory.take_text_screen_written());
+}
+
+// Where the kernel will not move the program's pages (mremap refused, as
+// a sandbox or an older kernel may), the images are copied instead: the
+// memory a machine shows is the same, byte for byte.
+struct MoveRefusal {
+    const char* name;
+    int error;
+};
+
+class BuiltInImagesCopied : public ::testing::TestWithParam<MoveRefusal> {};
+
+TEST_P(BuiltInImagesCopied, WhereTheKernelWillNotMoveThemTheMemoryIsTheSame) {
+    EXPECT_EXIT(
+        {
+            pc::Memory moved;
+            pc::firmware::lay_memory_map(moved, {});
+            if (!q7test::refuse_system_call(SYS_mremap, GetParam().error)) {
+                std::fprintf(stderr, "no seccomp filter here");
+                std::_Exit(2);
+            }
+            pc::Memory copied;
+            pc::firmware::lay_memory_map(copied, {});
+            for (uint32_t a = 0; a < pc::memory_size; ++a)
+                if (copied.read(a) != moved.read(a)) std::_Exit(3);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BuiltInImagesCopied,
+                         ::testing::Values(MoveRefusal{"sandbox_refusing_the_move", EPERM},
+                                           MoveRefusal{"kernel_refusing_to_keep_the_pages", EINVAL}),
+                         [](const ::testing::TestParamInfo<MoveRefusal>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,8 +7,10 @@ namespace pc {
 namespace {
 
 // Code 0 shows as a blank, 01h-1Fh and 7Fh as the graphic symbols the PC's
-// character generator draws for them.
-constexpr std::array<std::string_view, 256> glyphs = {
+// character generator draws for them. Each glyph is at most three bytes,
+// none of them NUL, kept in place (no pointers the loader would have to
+// relocate at every start).
+constexpr char glyphs[256][4] = {
     "\x20", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",
     "\xe2\x97\x98", "\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\x82", "\xe2\x99\x80", "\xe2\x99\xaa", "\xe2\x99\xab", "\xe2\x98\xbc",
     "\xe2\x96\xba", "\xe2\x97\x84", "\xe2\x86\x95", "\xe2\x80\xbc", "\xc2\xb6", "\xc2\xa7", "\xe2\x96\xac", "\xe2\x86\xa8",
@@ -85,7 +87,7 @@ std::optional<std::string> cp437_from_utf8(std::string_view text) {
         const std::string_view character = text.substr(i, length);
         bool found = false;
         for (int code = 1; code < 256; ++code) {
-            if (glyphs[size_t(code)] == character) {
+            if (std::string_view(glyphs[size_t(code)]) == character) {
                 bytes.push_back(char(code));
                 found = true;
                 break;

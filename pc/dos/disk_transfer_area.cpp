@@ -1,5 +1,6 @@
 #include "pc/dos/disk_transfer_area.hpp"
 
+#include <array>
 #include <ctime>
 
 #include "pc/memory.hpp"
@@ -20,18 +21,29 @@ constexpr uint16_t field_size = 26;
 constexpr uint16_t field_name = 30;
 constexpr uint16_t name_width = 13;
 
-void put8(Memory& memory, FarAddress a, uint16_t at, uint8_t v) {
-    memory.write_byte(a.segment, uint16_t(a.offset + at), v);
+constexpr uint16_t record_size = field_name + name_width;  // 43 bytes
+
+// The record is made here, then written into the area at once.
+using Record = std::array<uint8_t, record_size>;
+
+void put16(Record& record, uint16_t at, uint16_t v) {
+    record[at] = uint8_t(v);
+    record[at + 1] = uint8_t(v >> 8);
 }
 
-void put16(Memory& memory, FarAddress a, uint16_t at, uint16_t v) {
-    put8(memory, a, at, uint8_t(v));
-    put8(memory, a, uint16_t(at + 1), uint8_t(v >> 8));
+void put32(Record& record, uint16_t at, uint32_t v) {
+    put16(record, at, uint16_t(v));
+    put16(record, uint16_t(at + 2), uint16_t(v >> 16));
 }
 
-void put32(Memory& memory, FarAddress a, uint16_t at, uint32_t v) {
-    put16(memory, a, at, uint16_t(v));
-    put16(memory, a, uint16_t(at + 2), uint16_t(v >> 16));
+// In one copy where it does not reach the end of its segment; else byte by
+// byte, its offsets wrapping inside the segment as the program's do.
+void write_record(Memory& memory, FarAddress area, const Record& record) {
+    if (uint32_t(area.offset) + record_size <= 0x10000) {
+        memory.write_bytes(linear_address(area.segment, area.offset), record);
+        return;
+    }
+    for (uint16_t i = 0; i < record_size; ++i) memory.write_byte(area.segment, uint16_t(area.offset + i), record[i]);
 }
 
 uint32_t get32(const Memory& memory, FarAddress a, uint16_t at) {
@@ -76,19 +88,20 @@ DosStamp DosStamps::of(int64_t seconds) {
 void write_search_result(Memory& memory, FarAddress area, char drive, const FileSearch& search,
                          uint32_t search_number, const SearchHit& hit, const DirectoryEntry& entry,
                          DosStamps& stamps) {
-    put8(memory, area, state_drive, uint8_t(drive - 'A' + 1));
-    for (uint16_t i = 0; i < 11; ++i) put8(memory, area, uint16_t(state_pattern + i), uint8_t(search.pattern[i]));
-    put8(memory, area, state_attributes, search.attributes);
-    put32(memory, area, state_number, search_number);
-    put32(memory, area, state_next, hit.index + 1);
-    put8(memory, area, field_attribute, hit.file.attribute_byte);
+    Record record{};
+    record[state_drive] = uint8_t(drive - 'A' + 1);
+    for (uint16_t i = 0; i < 11; ++i) record[state_pattern + i] = uint8_t(search.pattern[i]);
+    record[state_attributes] = search.attributes;
+    put32(record, state_number, search_number);
+    put32(record, state_next, hit.index + 1);
+    record[field_attribute] = hit.file.attribute_byte;
     const DosStamp stamp = stamps.of(hit.file.modified);
-    put16(memory, area, field_time, stamp.time);
-    put16(memory, area, field_date, stamp.date);
-    put32(memory, area, field_size, hit.file.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(hit.file.size));
+    put16(record, field_time, stamp.time);
+    put16(record, field_date, stamp.date);
+    put32(record, field_size, hit.file.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(hit.file.size));
     const std::string name = display_name(entry.short_name);
-    for (uint16_t i = 0; i < name_width; ++i)
-        put8(memory, area, uint16_t(field_name + i), i < name.size() ? uint8_t(name[i]) : 0);
+    for (uint16_t i = 0; i < name_width && i < name.size(); ++i) record[field_name + i] = uint8_t(name[i]);
+    write_record(memory, area, record);
 }
 
 SearchPosition read_search_position(const Memory& memory, FarAddress area) {

@@ -72,7 +72,7 @@ std::optional<GuestRun> replay_guest_call(GuestCpu& cpu, const SnapshotTable& ta
     for (const SnapshotCall& call : table.calls) {
         if (!matches(memory, table, call, entry, registers, ports)) continue;
         for (const SnapshotRun& run : table.runs.subspan(call.first_output, call.output_count))
-            memory.load(run.address, table.pool.subspan(run.pool_offset, run.size));
+            memory.load_changes(run.address, table.pool.subspan(run.pool_offset, run.size));
         VideoPortState after;
         std::copy_n(table.pool.begin() + call.ports_after, after.size(), after.begin());
         cpu.ports().set_state(after);

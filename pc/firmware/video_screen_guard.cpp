@@ -40,9 +40,10 @@ ScreenState save_screen_state(Memory& memory) {
     return state;
 }
 
-// Through Memory's writes, so that the display finds the screen changed.
+// So that the display finds the screen changed; cells that hold what they
+// held before are not written again (text memory is never ROM).
 void restore_screen_state(Memory& memory, const ScreenState& state) {
-    memory.write_bytes(linear_address(layout::text_screen_segment, 0), state.cells);
+    memory.load_changes(linear_address(layout::text_screen_segment, 0), state.cells);
     size_t next = 0;
     for (const FieldRange& range : screen_fields) {
         const size_t count = std::min<size_t>(field_bytes(range), state.bios_fields.size() - next);

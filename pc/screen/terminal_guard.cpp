@@ -38,7 +38,7 @@ struct Guard {
     volatile sig_atomic_t continued = 0;
     volatile sig_atomic_t resized = 0;
 
-    char held[held_capacity];
+    char held[held_capacity] = {};
     volatile size_t held_length = 0;
     volatile sig_atomic_t busy = 0;
     volatile sig_atomic_t send_due = 0;
@@ -47,7 +47,9 @@ struct Guard {
     timer_t timer{};
     bool timer_made = false;
 };
-Guard guard;
+// Constant-initialised: no code runs for it at start, and its pages are
+// made only when a terminal is drawn on.
+constinit Guard guard;
 
 void fence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 

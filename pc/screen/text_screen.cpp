@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/layout.hpp"
+#include "pc/screen/blank_text_memory.hpp"
 #include "pc/memory.hpp"
 
 namespace pc {
@@ -35,6 +36,11 @@ const uint8_t* TextScreen::row_cells(uint8_t row) const {
 
 void TextScreen::blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
     uint8_t* cells = cells_of_row(row, columns);
+    // A row blank already is left unwritten: its page may not be made yet.
+    bool blank = true;
+    for (int column = 0; column < columns && blank; ++column)
+        blank = cells[column * 2] == ' ' && cells[column * 2 + 1] == attribute;
+    if (blank) return;
     for (int column = 0; column < columns; ++column) {
         cells[column * 2] = ' ';
         cells[column * 2 + 1] = attribute;
@@ -66,13 +72,10 @@ void TextScreen::lay(const ScreenDescription& screen) {
     const uint8_t columns = uint8_t(screen.columns);
     const uint8_t rows = uint8_t(screen.rows);
     record_mode_in_bios_data(columns, rows);
-    // Blank cells in light grey over the whole text memory, in place (a
-    // screen laid at power-on is all new to whoever shows it).
-    uint8_t* cells = memory_->raw() + linear_address(layout::text_screen_segment, 0);
-    for (size_t at = 0; at < layout::text_screen_bytes; at += 2) {
-        cells[at] = ' ';
-        cells[at + 1] = plain_attribute;
-    }
+    // Blank cells in light grey over the whole text memory (a screen laid
+    // at power-on is all new to whoever shows it); a fresh machine's are
+    // blank already, and are not written again.
+    memory_->load_changes(linear_address(layout::text_screen_segment, 0), blank_text_memory());
     for (size_t row = 0; row < screen.lines.size() && row < rows; ++row)
         for (size_t column = 0; column < screen.lines[row].size() && column < columns; ++column)
             cells_of_row(uint8_t(row + 1), columns)[column * 2] = uint8_t(screen.lines[row][column]);

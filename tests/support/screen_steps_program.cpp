@@ -14,6 +14,9 @@
 //   INTnn       interrupt nn (hexadecimal), whose handler a description may lay
 //   SPIN        two seconds of work, with no output and no system call
 //   BYTES:hh..  prints the bytes given in hexadecimal and a new line
+//   PART:TEXT   prints TEXT (the command line is upper case) and stays on
+//               the line (the console layer)
+//   ERROR       "E" and CR LF to standard error through DOS
 #include <chrono>
 #include <string>
 
@@ -45,13 +48,14 @@ void video_call(int16_t ax, int16_t bx = 0, int16_t cx = 0, int16_t dx = 0) {
     call_interrupt(number, request, reply);
 }
 
-void teletype_new_line() {
-    const DataBlock bytes = reserve_data(2);
-    store_data_bytes(bytes, "\r\n", 0);
+// Bytes to a standard handle through DOS's write.
+void dos_write(int16_t handle, const std::string& text) {
+    const DataBlock bytes = reserve_data(uint16_t(text.size()));
+    store_data_bytes(bytes, text, 0);
     RegisterSetEx request, reply;
     request.ax = 0x4000;
-    request.bx = 1;
-    request.cx = 2;
+    request.bx = handle;
+    request.cx = int16_t(text.size());
     request.ds = -1;
     request.dx = int16_t(bytes.offset);
     int16_t number = dos_services;
@@ -79,7 +83,7 @@ void run_step(const std::string& step, int& printed) {
     } else if (step == "HOME") {
         move_cursor(1, 1);
     } else if (step == "TELETYPE") {
-        teletype_new_line();
+        dos_write(1, "\r\n");
     } else if (step == "ROMSCROLL") {
         video_call(0x0601, plain, 0, int16_t((console.area_bottom - 1) << 8 | last_column));
     } else if (step == "ROMCLEAR") {
@@ -90,6 +94,10 @@ void run_step(const std::string& step, int& printed) {
         std::string bytes;
         for (size_t at = 6; at + 1 < step.size(); at += 2) bytes.push_back(char(std::stoi(step.substr(at, 2), nullptr, 16)));
         print_text(bytes, PrintEnd::NewLine);
+    } else if (step.rfind("PART:", 0) == 0) {
+        print_text(step.substr(5), PrintEnd::Stay);
+    } else if (step == "ERROR") {
+        dos_write(2, "E\r\n");
     } else if (step == "SPIN") {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (std::chrono::steady_clock::now() < until) {
