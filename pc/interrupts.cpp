@@ -94,7 +94,8 @@ void Interrupts::before_guest_interrupt(uint8_t number, FarPointer from, const C
 }
 
 // A handler in guest code. A run that does not come back leaves the
-// registers as they were, and says so on standard error.
+// registers as they were, and the first in a run says so on standard
+// error.
 void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegisters& registers) {
     firmware::VideoRom* rom = firmware_ ? firmware_->video().rom() : nullptr;
     if (rom && rom->holds(handler)) {
@@ -103,10 +104,11 @@ void Interrupts::run_guest_handler(uint8_t number, FarPointer handler, CpuRegist
     }
     const firmware::GuestOutcome outcome = firmware::run_guest_interrupt_handler(cpu_, handler, registers);
     // A handler stopped by the run's end says nothing: the run's end says it.
-    if (!outcome.ok() && cpu_.work_spent() < firmware::guest_work_per_run)
-        std::fprintf(stderr, "interrupt %sh handler at %s:%s: %s; the registers come back unchanged\n",
-                     hex(number, 2).c_str(), hex(handler.segment, 4).c_str(), hex(handler.offset, 4).c_str(),
-                     outcome.error().c_str());
+    if (outcome.ok() || cpu_.work_spent() >= firmware::guest_work_per_run || handler_failure_told_) return;
+    handler_failure_told_ = true;
+    std::fprintf(stderr, "interrupt %sh handler at %s:%s: %s; the registers come back unchanged\n",
+                 hex(number, 2).c_str(), hex(handler.segment, 4).c_str(), hex(handler.offset, 4).c_str(),
+                 outcome.error().c_str());
 }
 
 void Interrupts::keep_guest_work_bounded() {

@@ -78,6 +78,10 @@ private:
     // served: guest code answered them, or an entry point with nothing of
     // that interrupt's behind it.
     uint64_t guest_answers_ = 0;
+    // A handler that did not come back has been told on standard error:
+    // the first is, later ones are not, so a run that fails at every call
+    // still says it in one line.
+    bool handler_failure_told_ = false;
 };
 
 }  // namespace pc

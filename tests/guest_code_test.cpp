@@ -439,6 +439,9 @@ const BoundCase bound_cases[] = {
     // Every request runs until the call's budget stops it, until the
     // run's work is spent.
     {"DosHandlerThatLoops", to_guest_code, "EBFE", work_spent},
+    // Every request raises a processor exception (a division by zero):
+    // each comes back unanswered, and only the first is told.
+    {"DosHandlerThatFaults", to_guest_code, "31C0F7F0", unanswered},
     // The program's requests are served, but its search never ends: a
     // cheap handler, and one that burns a REP's worth each time, spend
     // the run's work as a whole. The cheap one lets ATRSET reach its
@@ -471,6 +474,8 @@ TEST_P(GuestWork, IsBoundedInOneRun) {
     EXPECT_EQ(report.rfind("atrset: ", 0), 0u) << report;
     EXPECT_NE(report.find(c.report), std::string::npos) << report;
     EXPECT_NE(report.find("the run is stopped\n"), std::string::npos) << report;
+    // Beside that line, at most the first handler that did not come back.
+    EXPECT_LE(std::count(run.errors.begin(), run.errors.end(), '\n'), 2) << run.errors.substr(0, 2000);
     EXPECT_EQ(q7test::state_of(drive + "/FILE.TXT") != before, c.file_changed);
 }
 
