@@ -1,6 +1,6 @@
 #include "pc/dos/directory_listing.hpp"
 
-#include "pc/dos/ntfs_attributes.hpp"
+#include "pc/dos/attribute_store.hpp"
 #include "pc/dos/search_pattern.hpp"
 
 #include <dirent.h>
@@ -149,7 +149,7 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
 
     listing->drive = letter;
     listing->components = components;
-    listing->keeps_ntfs_words = directory_keeps_ntfs_words(handle.get());
+    listing->store = directory_store(handle.get());
     listing->handle = std::move(handle);
     listing->device = uint64_t(info.st_dev);
     listing->inode = uint64_t(info.st_ino);

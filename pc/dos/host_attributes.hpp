@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos/attribute_store.hpp"
 #include "pc/dos/directory_listing.hpp"
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/dosattrib_value.hpp"
@@ -58,9 +59,11 @@ struct HostFile {
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
 
-    // NTFS's own attribute word, where the file system keeps one: then the
-    // attributes live there alone (ntfs_attributes.hpp).
-    std::optional<uint32_t> ntfs_word;
+    // Where the file system keeps the attributes itself, its store and the
+    // file's word there (empty when it could not be read): then the
+    // attributes live there alone (attribute_store.hpp).
+    const AttributeStore* store = nullptr;
+    std::optional<uint32_t> store_word;
 
     // The record: what user.DOSATTRIB held, as read.
     enum class Stored { None, Parsed, Unreadable };
