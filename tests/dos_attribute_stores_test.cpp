@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -210,3 +211,73 @@ INSTANTIATE_TEST_SUITE_P(, AttributeStores,
                                            StoreCase{"ntfs3", Driver::Ntfs3, ntfs_shown, ntfs_changes, 0x2000},
                                            StoreCase{"vfat", Driver::Vfat, fat_shown, fat_changes, 0}),
                          [](const testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Ids no account on a test machine is expected to hold.
+constexpr AsUser fat_owner{54321, 54321};
+constexpr uid_t other_owner = 54322;
+
+// A file on FAT with a byte, the volume mounted again with `options`, and
+// ATRSET run by `user` (or the superuser).
+struct FatRuleCase {
+    const char* name;
+    std::string options;
+    std::optional<AsUser> user;
+    uint32_t before;
+    const char* change;
+    uint32_t after;  // `before` where refused
+};
+
+void PrintTo(const FatRuleCase& c, std::ostream* out) { *out << c.name; }
+
+class FatDriverRules : public ::testing::TestWithParam<FatRuleCase> {};
+
+const std::string owned_by_user = "uid=" + std::to_string(fat_owner.uid) + ",gid=" + std::to_string(fat_owner.gid);
+
+}  // namespace
+
+TEST_P(FatDriverRules, WhatTheDriverRefusesIsCodeFiveWithTheByteKept) {
+    const FatRuleCase& c = GetParam();
+    KernelVolume fat(KernelDriver::Vfat);
+    if (!fat.failure().empty()) GTEST_SKIP() << "no volume to try: " << fat.failure();
+    const std::string file = fat.root() + "/f.txt";
+    make_file(file, 4);
+    make_file(fat.root() + "/g.txt", 4);
+    ASSERT_TRUE(fat.set_word(file, c.before));
+    ASSERT_TRUE(fat.remount(c.options)) << fat.failure();
+
+    nlohmann::json description;
+    description["drives"]["C"] = fat.root();
+    // A description every user may read.
+    const std::string shared = make_temp_directory();
+    ASSERT_EQ(chmod(shared.c_str(), 0755), 0);
+    write_file(shared + "/dos.json", description.dump());
+    const ProgramRun run = c.user ? run_atrset_as({"*.*", c.change}, shared + "/dos.json", *c.user)
+                                  : run_program("atrset", {"*.*", c.change}, {description.dump()});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    const bool refused = c.after == c.before;
+    EXPECT_EQ(run.output.find("Attribute can not be changed") != std::string::npos, refused) << run.output;
+    auto listed = listed_files(run.output);
+    EXPECT_EQ(listed["F.TXT"].next, refused ? "" : atrset_letters(int(c.after))) << run.output;
+    // The run ends at the file refused; nothing after it is touched.
+    EXPECT_EQ(listed.count("G.TXT"), refused ? 0u : 1u) << run.output;
+    EXPECT_EQ(fat.word(file), long(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FatDriverRules,
+    ::testing::Values(
+        FatRuleCase{"owner_sets_hidden", owned_by_user, fat_owner, 0x20, "/H+", 0x22},
+        FatRuleCase{"owner_clears_read_only", owned_by_user, fat_owner, 0x21, "/R-", 0x20},
+        FatRuleCase{"another_users_file_is_refused", "uid=" + std::to_string(other_owner), fat_owner, 0x20, "/H+",
+                    0x20},
+        FatRuleCase{"owner_without_immutable_capability_sets_no_system", owned_by_user + ",sys_immutable",
+                    fat_owner, 0x20, "/S+", 0x20},
+        FatRuleCase{"owner_without_immutable_capability_clears_no_system", owned_by_user + ",sys_immutable",
+                    fat_owner, 0x24, "/S-", 0x24},
+        FatRuleCase{"owner_changes_other_bits_of_a_system_file_without_sys_immutable", owned_by_user, fat_owner,
+                    0x24, "/H+", 0x26},
+        FatRuleCase{"superuser_sets_system_with_sys_immutable", "sys_immutable", std::nullopt, 0x20, "/S+", 0x24},
+        FatRuleCase{"read_only_mount_is_refused", "ro", std::nullopt, 0x20, "/H+", 0x20}),
+    [](const testing::TestParamInfo<FatRuleCase>& info) { return std::string(info.param.name); });

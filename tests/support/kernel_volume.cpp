@@ -41,6 +41,8 @@ KernelVolume::KernelVolume(KernelDriver driver, const std::string& options) : dr
     image = directory + "/volume.img";
     mount_point = directory + "/mounted";
     mkdir(mount_point.c_str(), 0755);
+    // Other users reach the volume where its mount options let them.
+    chmod(directory.c_str(), 0711);
     std::string make;
     if (driver == KernelDriver::Vfat) {
         make = "truncate -s 32M " + shell_quoted(image) + " && mkfs.vfat -F 16 " + shell_quoted(image) + " >/dev/null";
@@ -68,7 +70,6 @@ KernelVolume::~KernelVolume() {
 
 bool KernelVolume::mount(const std::string& options) {
     const std::string type = driver == KernelDriver::Vfat ? "vfat" : "ntfs3";
-    if (driver == KernelDriver::Vfat) run_shell("modprobe vfat 2>&1");
     const ProgramRun run = run_shell("mount -t " + type + " -o loop" + (options.empty() ? "" : "," + options) + " " +
                                      shell_quoted(image) + " " + shell_quoted(mount_point) + " 2>&1");
     mounted = run.exit_code == 0;
