@@ -29,6 +29,8 @@ public:
     const std::string& failure() const { return why_not; }
     // The shared directory on the host.
     const std::string& share() const { return share_directory; }
+    // Where the share is served: //127.0.0.1/share at this port.
+    int listening_port() const { return port; }
 
     // smbclient against the share with `commands` (separated by ";"), as
     // a guest, bounded in time; its standard output and error together.
