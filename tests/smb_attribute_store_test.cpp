@@ -42,11 +42,11 @@ struct ServerChange {
 
 class SmbStore : public ::testing::Test {
 protected:
-    void start(SambaGuest guest) {
+    void start(SambaGuest guest, SambaAttributes attributes = SambaAttributes::Stored) {
         if (geteuid() != 0) GTEST_SKIP() << "mounting an SMB share needs the superuser";
-        server = std::make_unique<SambaServer>(guest);
+        server = std::make_unique<SambaServer>(guest, attributes);
         if (!server->failure().empty()) GTEST_SKIP() << "no Samba server to try: " << server->failure();
-        if (setxattr(server->share().c_str(), "user.q7probe", "1", 1, 0) != 0)
+        if (attributes == SambaAttributes::Stored && setxattr(server->share().c_str(), "user.q7probe", "1", 1, 0) != 0)
             GTEST_SKIP() << "the temporary directory holds no user.* extended attributes (tmpfs before Linux 6.6), "
                             "where Samba keeps its words: point TMPDIR elsewhere";
         removexattr(server->share().c_str(), "user.q7probe");
@@ -150,4 +150,23 @@ TEST_F(SmbStore, WhatTheServerRefusesIsCodeFiveWithTheWordKept) {
     EXPECT_EQ(listed["A.TXT"].next, "") << run.output;
     EXPECT_EQ(listed.count("B.TXT"), 0u) << run.output;
     EXPECT_EQ(word_on_server("a.txt"), before);
+}
+
+// Samba keeping attributes on the mode alone takes a change of read-only
+// and hidden, keeps read-only and drops hidden: the change answers code 5
+// and the old word is put back, read-only cleared again on the server.
+TEST_F(SmbStore, ChangeTheServerKeepsInPartIsPutBack) {
+    ASSERT_NO_FATAL_FAILURE(start(SambaGuest::TestsUser, SambaAttributes::OnTheModeAlone));
+    if (IsSkipped()) return;
+    make_file(server->share() + "/a.txt", 1, 0644);
+    ASSERT_NO_FATAL_FAILURE(mount());
+    if (IsSkipped()) return;
+    const int before = word_on_server("a.txt");
+    ASSERT_EQ(before & read_only, 0);
+
+    const ProgramRun run = atrset({"a.txt", "/R+", "/H+"});
+    EXPECT_NE(run.output.find("Attribute can not be changed"), std::string::npos) << run.output;
+    EXPECT_EQ(listed_files(run.output)["A.TXT"].next, "") << run.output;
+    EXPECT_EQ(word_on_server("a.txt"), before);
+    EXPECT_EQ(file_mode(server->share() + "/a.txt"), 0644u);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The DOS attribute byte of a host file, kept where Wine and Samba look
 // for it: read-only as "no write bit for anyone" in the mode, and all four
-// of read-only, hidden, system and archive in a record, user.DOSATTRIB.
+// of read-only, hidden, system and archive in a record, user.DOSATTRIB;
+// or, where the file system keeps them itself (FAT, NTFS, SMB), there
+// alone (attribute_store.hpp).
 //
 // A search only looks at an entry. A change takes the file in hand: the
 // name is opened as a path only (nothing a device or FIFO would notice),

@@ -82,7 +82,7 @@ std::string user_name() {
 
 }  // namespace
 
-SambaServer::SambaServer(SambaGuest guest) {
+SambaServer::SambaServer(SambaGuest guest, SambaAttributes kept) : attributes(kept) {
     if (smbd_program().empty()) {
         why_not = "smbd is not installed (setup.sh installs the samba package)";
         return;
@@ -147,12 +147,18 @@ bool SambaServer::start_on(int candidate, std::string& why) {
                "  unix extensions = no\n"
                "  follow symlinks = no\n"
                "  wide links = no\n"
-               // DOS attributes only in user.DOSATTRIB, none read from the mode.
-               "  store dos attributes = yes\n"
-               "  map archive = no\n"
-               "  map hidden = no\n"
-               "  map system = no\n"
-               "  map readonly = no\n"
+               + (attributes == SambaAttributes::Stored
+                      // DOS attributes only in user.DOSATTRIB, none read from the mode.
+                      ? "  store dos attributes = yes\n"
+                        "  map archive = no\n"
+                        "  map hidden = no\n"
+                        "  map system = no\n"
+                        "  map readonly = no\n"
+                      : "  store dos attributes = no\n"
+                        "  map archive = yes\n"
+                        "  map hidden = no\n"
+                        "  map system = no\n"
+                        "  map readonly = yes\n") +
                "[share]\n"
                "  path = " + share_directory + "\n"
                "  guest ok = yes\n"

@@ -17,11 +17,18 @@ namespace q7test {
 // the share).
 enum class SambaGuest { TestsUser, NormalUser };
 
+// Where smbd keeps a file's DOS attributes: in user.DOSATTRIB, none read
+// from the mode; or without a record, read-only and archive mapped onto
+// the mode and hidden and system nowhere (a change of them is taken and
+// dropped).
+enum class SambaAttributes { Stored, OnTheModeAlone };
+
 class SambaServer {
 public:
     // Starts smbd and waits (bounded) until it takes connections. When it
     // cannot, `failure()` says why and nothing is left running.
-    explicit SambaServer(SambaGuest guest = SambaGuest::TestsUser);
+    explicit SambaServer(SambaGuest guest = SambaGuest::TestsUser,
+                         SambaAttributes attributes = SambaAttributes::Stored);
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
@@ -41,6 +48,7 @@ private:
     void stop();
 
     std::string root, share_directory, configuration, log, guest_account;
+    SambaAttributes attributes = SambaAttributes::Stored;
     int port = 0;
     pid_t server = -1;
     std::string why_not;
