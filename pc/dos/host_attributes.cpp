@@ -348,9 +348,12 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
         return Taking::success(std::move(file));
     }
     file.state.store = handle_store(directory, file.handle.get(), file.path_only, file.state.device);
-    if (file.state.store) file.state.store_word = file.state.store->handle_word(file.handle.get(), file.path_only);
-    if (file.state.store) fill_stored(file.state, HostCall::success());
-    else fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : HostCall::failure(EACCES));
+    if (file.state.store) {
+        file.state.store_word = file.state.store->handle_word(file.handle.get(), file.path_only);
+        fill_stored(file.state, HostCall::success());
+    } else {
+        fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : HostCall::failure(EACCES));
+    }
     return Taking::success(std::move(file));
 }
 

@@ -134,7 +134,8 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 // when a user outside the file's group and without CAP_FSETID sets its
 // mode, the superuser included) is refused before
 // anything is written. `creation_mask` limits the write bits that
-// clearing read-only gives back.
+// clearing read-only gives back. Where the file system keeps the
+// attributes itself, its word alone is changed (change_in_store).
 DosResult change_host_attributes(HeldFile& file, uint8_t wanted, uint8_t changed, mode_t creation_mask);
 
 }  // namespace pc::dos
