@@ -419,7 +419,7 @@ TEST_F(DosFiles, WhatTheAttributeByteShows) {
         {"xro", 0644, "0x21", 0x21},
         {"moderead", 0444, "0x20", 0x21},
         {"withnul", 0644, std::string("0x24\0", 5), 0x24},
-        {"extra", 0644, "0x60", 0x60},
+        {"extra", 0644, "0x60", 0x20},  // 40h is DOS's own: never shown
         {"high", 0644, "0x2022", 0x22},
         {"garbage", 0644, "junk", 0x20},  // not understood: as without it
         {"dirbit", 0644, "0x30", 0x20},

@@ -1,5 +1,6 @@
 #include "pc/dos/directory_listing.hpp"
 
+#include "pc/dos/attribute_store.hpp"
 #include "pc/dos/fat_directory.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
 #include "pc/dos/ntfs_dos_names.hpp"
@@ -162,8 +163,8 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     }
     found.clear();
     // NTFS's DOS names are asked for entry by entry, once the names are known.
-    const bool keeps_ntfs_words = directory_keeps_ntfs_words(handle.get());
-    if (keeps_ntfs_words && directory_shows_dos_names(handle.get()))
+    const AttributeStore* store = directory_store(handle.get());
+    if (store == &ntfs3g_attribute_store() && directory_shows_dos_names(handle.get()))
         on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
 
     auto listing = std::make_shared<DirectoryListing>();
@@ -186,7 +187,7 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
 
     listing->drive = letter;
     listing->components = components;
-    listing->keeps_ntfs_words = keeps_ntfs_words;
+    listing->store = store;
     listing->handle = std::move(handle);
     listing->device = uint64_t(info.st_dev);
     listing->inode = uint64_t(info.st_ino);

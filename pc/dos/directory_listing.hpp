@@ -25,6 +25,8 @@
 
 namespace pc::dos {
 
+class AttributeStore;
+
 struct DirectoryEntry {
     std::string host_name;
     ShortName short_name;
@@ -45,8 +47,9 @@ struct DirectoryListing {
     // What the directory looked like when it was read.
     uint64_t device = 0, inode = 0;
     int64_t modified_ns = 0, changed_ns = 0;
-    // Its file system keeps NTFS attribute words (ntfs_attributes.hpp).
-    bool keeps_ntfs_words = false;
+    // Where its file system keeps DOS's attributes itself, their store
+    // (attribute_store.hpp); null where they are user.DOSATTRIB's and the mode's.
+    const AttributeStore* store = nullptr;
 
     // The path of an entry below the drive's root.
     std::string relative_path_of(const std::string& host_name) const;

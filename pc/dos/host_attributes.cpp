@@ -17,7 +17,6 @@
 
 #include "pc/dos/access_acl.hpp"
 #include "pc/dos/change_steps.hpp"
-#include "pc/dos/ntfs_attributes.hpp"
 
 namespace pc::dos {
 
@@ -70,9 +69,15 @@ uint8_t derived_attribute_byte(bool is_directory, bool dot_name, mode_t mode) {
 }
 
 uint8_t shown_attribute_byte(const HostFile& file) {
+    if (file.store) {
+        if (file.store_word) return store_attribute_byte(*file.store_word, file.is_directory);
+        // A word that cannot be read: what the mode says; the name plays no part.
+        return derived_attribute_byte(file.is_directory, false, file.mode);
+    }
     if (file.stored != HostFile::Stored::Parsed)
         return derived_attribute_byte(file.is_directory, file.dot_name, file.mode);
-    uint8_t byte = uint8_t(file.parsed.attributes) & ~never_shown;
+    // A program is shown DOS's bits alone, as on every file system.
+    uint8_t byte = uint8_t(file.parsed.attributes) & attribute::changeable;
     if (file.is_directory) byte |= attribute::directory;
     else if ((file.mode & write_bits) == 0) byte |= attribute::read_only;
     return byte;
@@ -104,11 +109,18 @@ HostCall read_record_with(Get get, std::vector<uint8_t>& value) {
     return HostCall::failure(ERANGE);
 }
 
+// Bits of DOS's own byte beyond the four that a record may hold (40h):
+// never shown, and dropped by any change with switches.
+uint8_t record_own_bits(const HostFile& file) {
+    if (file.stored != HostFile::Stored::Parsed) return 0;
+    return uint8_t(file.parsed.attributes) & ~(attribute::changeable | never_shown);
+}
+
 void fill_stored(HostFile& file, const HostCall& read) {
-    if (file.ntfs_word) {
+    if (file.store) {
         file.stored = HostFile::Stored::None;
         file.stored_value.clear();
-        file.attribute_byte = ntfs_attribute_byte(*file.ntfs_word, file.is_directory);
+        file.attribute_byte = shown_attribute_byte(file);
         return;
     }
     if (read.ok()) {
@@ -253,8 +265,9 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         const UniqueFd target(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH));
         if (!target || !stat_handle(target.get(), info) || !shown_to_dos(info.stx_mode)) return std::nullopt;
         const std::string path = handle_path(target.get());
-        file.ntfs_word = path_ntfs_word(path);
-        if (!file.ntfs_word)
+        file.store = handle_store(directory, target.get(), true, makedev(info.stx_dev_major, info.stx_dev_minor));
+        if (file.store) file.store_word = file.store->handle_word(target.get(), true);
+        else
             read = read_record_with(
                 [&](void* v, size_t n) { return getxattr(path.c_str(), record_name, v, n); }, file.stored_value);
         file.through_link = true;
@@ -262,9 +275,11 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
         if (!shown_to_dos(info.stx_mode)) return std::nullopt;
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
-        file.ntfs_word = entry_ntfs_word(directory, host_name, !drive.confined,
-                                         makedev(info.stx_dev_major, info.stx_dev_minor), xattr);
-        if (!file.ntfs_word)
+        const EntrySeen seen{directory, host_name, !drive.confined, makedev(info.stx_dev_major, info.stx_dev_minor),
+                             info.stx_ino};
+        file.store = entry_store(seen);
+        if (file.store) file.store_word = file.store->entry_word(seen, xattr);
+        else
             read = read_record_with(
                 [&](void* v, size_t n) {
                     return xattr.read(dir, {directory.device, directory.inode}, host_name, !drive.confined,
@@ -358,17 +373,21 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     if (shown && readable && shown->settled && shown->changed_ns == file.state.changed_ns) {
         // Unchanged since the search read it: its attributes are the ones
         // read then.
-        file.state.ntfs_word = shown->ntfs_word;
+        file.state.store = shown->store;
+        file.state.store_word = shown->store_word;
         file.state.stored = shown->stored;
         file.state.stored_value = shown->stored_value;
         file.state.parsed = shown->parsed;
-        file.state.attribute_byte = shown->ntfs_word ? ntfs_attribute_byte(*shown->ntfs_word, file.state.is_directory)
-                                                     : shown_attribute_byte(file.state);
+        file.state.attribute_byte = shown_attribute_byte(file.state);
         return Taking::success(std::move(file));
     }
-    file.state.ntfs_word = held_ntfs_word(directory, file.handle.get(), file.path_only, file.state.device);
-    if (file.state.ntfs_word) fill_stored(file.state, HostCall::success());
-    else fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : HostCall::failure(EACCES));
+    file.state.store = handle_store(directory, file.handle.get(), file.path_only, file.state.device);
+    if (file.state.store) {
+        file.state.store_word = file.state.store->handle_word(file.handle.get(), file.path_only);
+        fill_stored(file.state, HostCall::success());
+    } else {
+        fill_stored(file.state, readable ? file.read_value(file.state.stored_value) : HostCall::failure(EACCES));
+    }
     return Taking::success(std::move(file));
 }
 
@@ -383,12 +402,12 @@ DosResult change_host_attributes(HeldFile& held, uint8_t wanted, uint8_t changed
     // too, also where the record alone said so (a run cut short between
     // its record and its mode, or owner write left lent): the same
     // request run again mends it.
-    if (!held.state.ntfs_word && !held.state.is_directory && (wanted & attribute::read_only) &&
+    if (!held.state.store && !held.state.is_directory && (wanted & attribute::read_only) &&
         (held.state.mode & write_bits))
         changed |= attribute::read_only;
-    const bool drops_own_bits = (held.state.attribute_byte & ~(attribute::changeable | attribute::directory)) != 0;
-    if (changed == 0 && (held.state.ntfs_word || !drops_own_bits)) return DosResult::success();
-    if (held.state.ntfs_word) return change_ntfs_attributes(held, wanted);
+    const bool drops_own_bits = record_own_bits(held.state) != 0;
+    if (changed == 0 && (held.state.store || !drops_own_bits)) return DosResult::success();
+    if (held.state.store) return change_in_store(held, wanted);
     const HostFile& file = held.state;
     wanted = (wanted & attribute::changeable) | (file.is_directory ? attribute::directory : 0);
     const bool read_only_follows = changed & attribute::read_only;

@@ -1,7 +1,9 @@
 #pragma once
 // The DOS attribute byte of a host file, kept where Wine and Samba look
 // for it: read-only as "no write bit for anyone" in the mode, and all four
-// of read-only, hidden, system and archive in a record, user.DOSATTRIB.
+// of read-only, hidden, system and archive in a record, user.DOSATTRIB;
+// or, where the file system keeps them itself (FAT, NTFS, SMB), there
+// alone (attribute_store.hpp).
 //
 // A search only looks at an entry. A change takes the file in hand: the
 // name is opened as a path only (nothing a device or FIFO would notice),
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos/attribute_store.hpp"
 #include "pc/dos/directory_listing.hpp"
 #include "pc/dos/dos_result.hpp"
 #include "pc/dos/dosattrib_value.hpp"
@@ -58,9 +61,11 @@ struct HostFile {
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
 
-    // NTFS's own attribute word, where the file system keeps one: then the
-    // attributes live there alone (ntfs_attributes.hpp).
-    std::optional<uint32_t> ntfs_word;
+    // Where the file system keeps the attributes itself, its store and the
+    // file's word there (empty when it could not be read): then the
+    // attributes live there alone (attribute_store.hpp).
+    const AttributeStore* store = nullptr;
+    std::optional<uint32_t> store_word;
 
     // The record: what user.DOSATTRIB held, as read.
     enum class Stored { None, Parsed, Unreadable };
@@ -131,7 +136,8 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
 // when a user outside the file's group and without CAP_FSETID sets its
 // mode, the superuser included) is refused before
 // anything is written. `creation_mask` limits the write bits that
-// clearing read-only gives back.
+// clearing read-only gives back. Where the file system keeps the
+// attributes itself, its word alone is changed (change_in_store).
 DosResult change_host_attributes(HeldFile& file, uint8_t wanted, uint8_t changed, mode_t creation_mask);
 
 }  // namespace pc::dos

@@ -32,6 +32,13 @@ struct SambaAttributeSettings {
         return {"store dos attributes = no\nmap archive = yes\nmap hidden = yes\nmap system = yes\n"
                 "map readonly = yes\ncreate mask = 0777\n"};
     }
+    // No record: read-only and archive mapped onto the mode, hidden and
+    // system nowhere (a change of them is taken and dropped).
+    static SambaAttributeSettings on_the_mode_alone() {
+        return {"store dos attributes = no\nmap archive = yes\nmap hidden = no\nmap system = no\n"
+                "map readonly = yes\n"};
+    }
+    bool in_record_alone() const { return lines.rfind("store dos attributes = yes", 0) == 0; }
     std::string lines;  // smb.conf's, one setting each
 };
 
@@ -48,6 +55,8 @@ public:
     const std::string& failure() const { return why_not; }
     // The shared directory on the host.
     const std::string& share() const { return share_directory; }
+    // Where the share is served: //127.0.0.1/share at this port.
+    int listening_port() const { return port; }
 
     // smbclient against the share with `commands` (separated by ";"), as
     // a guest, bounded in time; its standard output and error together.
