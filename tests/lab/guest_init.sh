@@ -44,6 +44,13 @@ session=/run/lab/session
 $bb hostname lab
 $bb ip link set lo up
 /sbin/modprobe virtio_rng 2>/dev/null
+# The device nodes whose first open loads their module (/dev/loop-control,
+# /dev/fuse, ...), as a booted system's init makes them.
+$bb awk '/^[^#]/ { kind = substr($3, 1, 1); split(substr($3, 2), n, ":"); print kind, "/dev/" $2, n[1], n[2] }' \
+    "/lib/modules/$($bb uname -r)/modules.devname" |
+    while read -r kind node major minor; do
+        [ -e "$node" ] || { $bb mkdir -p "${node%/*}"; $bb mknod -m 600 "$node" "$kind" "$major" "$minor"; }
+    done
 status=125
 if [ -x /bin/sh ]; then
     /bin/sh "$session/command.sh" >>"$session/stdout" 2>>"$session/stderr"
