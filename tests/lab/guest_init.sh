@@ -51,6 +51,8 @@ $bb awk '/^[^#]/ { kind = substr($3, 1, 1); split(substr($3, 2), n, ":"); print 
     while read -r kind node major minor; do
         [ -e "$node" ] || { $bb mkdir -p "${node%/*}"; $bb mknod -m 600 "$node" "$kind" "$major" "$minor"; }
     done
+# What a booted system's packages find made in their tmpfs directories.
+$bb mkdir -p /run/lock /run/samba /var/log/samba /var/lib/samba/private /var/cache/samba
 status=125
 if [ -x /bin/sh ]; then
     /bin/sh "$session/command.sh" >>"$session/stdout" 2>>"$session/stderr"

@@ -16,7 +16,13 @@
 # Settings, from the environment: LAB_ACCEL (kvm or tcg; by default KVM
 # where it can boot this kernel, else TCG), LAB_MEMORY (MiB, 1024),
 # LAB_CPUS (2), LAB_TIMEOUT (seconds before the guest is stopped, 3600),
-# LAB_KERNEL (the release, by default the newest 6.1 with its modules).
+# LAB_KERNEL (the release, by default the newest 6.1 with its modules),
+# LAB_CACHE (where what is built for the lab is kept, by default
+# ~/.cache/q7-lab).
+#
+# The kernel's NTFS driver, which Debian 12 builds without, is built once
+# for the release (build_ntfs3.sh) and named to the command in
+# LAB_NTFS3_MODULE; where it cannot be, LAB_NTFS3_MISSING says why.
 set -eu
 lab_dir=$(cd "$(dirname "$0")" && pwd)
 
@@ -84,6 +90,17 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+cache=${LAB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/q7-lab}
+if ntfs3_module=$("$lab_dir/build_ntfs3.sh" "$cache" "$release" 2>"$session/ntfs3-build.log"); then
+    # Where the guest sees it, wherever the cache is.
+    cp "$ntfs3_module" "$session/ntfs3.ko"
+    LAB_NTFS3_MODULE=/run/lab/session/ntfs3.ko
+    export LAB_NTFS3_MODULE
+else
+    LAB_NTFS3_MISSING=$(tail -n 1 "$session/ntfs3-build.log")
+    export LAB_NTFS3_MISSING
+fi
 
 # The command as a script the guest's shell runs: this environment, this
 # directory, the arguments each quoted whole.
