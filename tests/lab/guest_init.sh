@@ -51,6 +51,15 @@ $bb awk '/^[^#]/ { kind = substr($3, 1, 1); split(substr($3, 2), n, ":"); print 
     while read -r kind node major minor; do
         [ -e "$node" ] || { $bb mkdir -p "${node%/*}"; $bb mknod -m 600 "$node" "$kind" "$major" "$minor"; }
     done
+# /var/tmp on a disk, as on an installed Debian 12, where /tmp may be a
+# tmpfs (which before Linux 6.6 holds no user.* extended attributes):
+# an ext4 of its own on an image in memory.
+if /sbin/modprobe ext4 && /sbin/mkfs.ext4 -q -F -O ^has_journal /run/lab/var-tmp.img 2G &&
+    $bb mount -t ext4 -o loop /run/lab/var-tmp.img /var/tmp; then
+    $bb chmod 1777 /var/tmp
+else
+    echo "lab: /var/tmp stays a tmpfs" >&2
+fi
 # What a booted system's packages find made in their tmpfs directories.
 $bb mkdir -p /run/lock /run/samba /var/log/samba /var/lib/samba/private /var/cache/samba
 status=125
