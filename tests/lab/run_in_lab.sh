@@ -10,7 +10,7 @@
 #   tests/lab/run_in_lab.sh COMMAND [ARGUMENT...]
 #
 # Exit codes beside the command's own: 125 the lab booted but the command's
-# end was never reported (the guest's console log is shown), 126 no lab can
+# end was never reported (the guest's console log is shown), 69 no lab can
 # be made here (what is missing is said).
 #
 # Settings, from the environment: LAB_ACCEL (kvm or tcg; by default KVM
@@ -28,7 +28,7 @@ lab_dir=$(cd "$(dirname "$0")" && pwd)
 
 cannot() {
     echo "run_in_lab: $*" >&2
-    exit 126
+    exit 69
 }
 
 [ "$#" -gt 0 ] || { echo "usage: run_in_lab.sh COMMAND [ARGUMENT...]" >&2; exit 2; }
