@@ -25,6 +25,12 @@
 # LAB_NTFS3_MODULE; where it cannot be, LAB_NTFS3_MISSING says why.
 set -eu
 lab_dir=$(cd "$(dirname "$0")" && pwd)
+# A normal user's PATH lacks the system directories where modprobe is, and
+# where the command, root in the guest, finds mkfs.vfat, smbd and the rest.
+case ":$PATH:" in
+    *:/usr/sbin:*) ;;
+    *) PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin; export PATH ;;
+esac
 
 cannot() {
     echo "run_in_lab: $*" >&2
