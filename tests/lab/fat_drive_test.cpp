@@ -39,6 +39,20 @@ struct ByteListing {
 
 void PrintTo(const ByteListing& c, std::ostream* out) { *out << c.name; }
 
+// A user no account on a test machine is expected to be.
+constexpr AsUser test_user{54321, 54321};
+
+struct UserCase {
+    const char* name;
+    const char* mount_options;  // the volume's owner and rules
+    std::vector<std::string> switches;
+    int before, after;
+    const char* previous;
+    bool refused;
+};
+
+void PrintTo(const UserCase& c, std::ostream* out) { *out << c.name; }
+
 class FatDrive {
 protected:
     void skip_without_volume(const LabVolume& volume) {
@@ -73,6 +87,15 @@ protected:
         skip_without_volume(fat);
     }
     FatVolume fat;
+};
+
+class FatDriveNormalUser : public FatDrive, public ::testing::TestWithParam<UserCase> {
+protected:
+    void SetUp() override {
+        umask(022);
+        skip_without_volume(fat);
+    }
+    FatVolume fat{GetParam().mount_options};
 };
 
 class FatDriveRules : public FatDrive, public ::testing::Test {
@@ -145,16 +168,30 @@ TEST_F(FatDriveRules, DotFileIsWhatItsByteSays) {
     EXPECT_EQ(listed.begin()->second.previous, "A") << run.output;
 }
 
-// The driver lets only the owner (or CAP_FOWNER) change the byte: a normal
-// user's change of a file it does not own is refused, nothing changed.
-TEST_F(FatDriveRules, NormalUsersChangeOfAnotherOwnersFileIsRefusedUnchanged) {
+TEST_P(FatDriveNormalUser, TheDriversRulesDecide) {
+    const UserCase& c = GetParam();
     const std::string file = fat.root() + "/file.txt";
     make_file(file, 5);
-    ASSERT_TRUE(FatVolume::set_byte_by_ioctl(file, 0x20));
-    const ProgramRun run = run_atrset_as({"file.txt", "/H+"}, drive_description(fat.root()), AsUser{54321, 54321});
+    ASSERT_TRUE(FatVolume::set_byte_by_ioctl(file, c.before));
+    const ProgramRun run = run_atrset_as(with("file.txt", c.switches), drive_description(fat.root()), test_user);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_NE(run.output.find("FILE.TXT       5            A\r\nAttribute can not be changed\r\n"), std::string::npos)
-        << run.output;
-    EXPECT_EQ(FatVolume::byte_by_ioctl(file), 0x20);
-    EXPECT_EQ(fat.bytes_by_mattrib({"file.txt"}).at("file.txt"), 0x20);
+    const std::string line = std::string("FILE.TXT       5            ") + c.previous;
+    if (c.refused)
+        EXPECT_NE(run.output.find(line + "\r\nAttribute can not be changed\r\n"), std::string::npos) << run.output;
+    else
+        EXPECT_EQ(run.output.find("Attribute can not be changed"), std::string::npos) << run.output;
+    EXPECT_EQ(FatVolume::byte_by_ioctl(file), c.after);
+    EXPECT_EQ(fat.bytes_by_mattrib({"file.txt"}).at("file.txt"), c.after);
 }
+
+// vfat lets the owner (or CAP_FOWNER) change the byte; with sys_immutable,
+// S also needs CAP_LINUX_IMMUTABLE, which a normal user has not.
+INSTANTIATE_TEST_SUITE_P(Cases, FatDriveNormalUser,
+    ::testing::Values(UserCase{"owner_hides", "uid=54321,gid=54321", {"/H+"}, 0x20, 0x22, "A", false},
+                      UserCase{"owner_makes_read_only", "uid=54321,gid=54321", {"/R+"}, 0x20, 0x21, "A", false},
+                      UserCase{"another_owners_file_is_refused", "", {"/H+"}, 0x20, 0x20, "A", true},
+                      UserCase{"owner_hides_with_sys_immutable", "uid=54321,gid=54321,sys_immutable", {"/H+"},
+                               0x20, 0x22, "A", false},
+                      UserCase{"system_needs_immutable_capability", "uid=54321,gid=54321,sys_immutable", {"/S+"},
+                               0x20, 0x20, "A", true}),
+    [](const auto& info) { return std::string(info.param.name); });
