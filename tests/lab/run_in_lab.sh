@@ -2,8 +2,9 @@
 # Runs a command as root inside Debian 12's own kernel (linux-image-amd64,
 # 6.1) booted under QEMU, and powers the guest off after it. The guest's
 # root is this system's root, shared read-only over 9p, with tmpfs over the
-# directories a running system writes (/tmp, /run, /var/tmp, /var/log,
-# Samba's state); the command runs in the same directory, with the same
+# directories a running system writes (/tmp, /run, /var/log, Samba's
+# state) and /var/tmp on an ext4 of its own, as on an installed system's
+# disk (guest_init.sh); the command runs in the same directory, with the same
 # environment, its output passed out as it comes and its exit code passed
 # out as this script's.
 #
@@ -43,8 +44,7 @@ cannot() {
 # modules its guest loads from the shared root.
 release=${LAB_KERNEL:-}
 if [ -z "$release" ]; then
-    for kernel in /boot/vmlinuz-6.1.*-amd64; do
-        [ -e "$kernel" ] || continue
+    for kernel in $(ls -1 /boot/vmlinuz-6.1.*-amd64 2>/dev/null | sort -V); do
         candidate=${kernel#/boot/vmlinuz-}
         [ -d "/lib/modules/$candidate/kernel" ] && release=$candidate
     done
