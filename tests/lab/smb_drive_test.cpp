@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -40,13 +41,23 @@ void skip_without(const LabVolume& volume) {
     if (!volume.failure().empty()) Q7_SKIP_FOR_WANT_OF(Want::Installed) << volume.failure();
 }
 
+// One server for every case, since one takes seconds to start in the
+// lab; each case has a file of its own, which the client has never seen.
 class SmbDriveWord : public ::testing::TestWithParam<WordCase> {
 protected:
+    static void SetUpTestSuite() { shared = std::make_unique<SmbVolume>(); }
+    static void TearDownTestSuite() { shared.reset(); }
+
     void SetUp() override {
         umask(022);
         skip_without(smb);
     }
-    SmbVolume smb;
+
+    static inline std::unique_ptr<SmbVolume> shared;
+    static inline int cases_run = 0;
+    const SmbVolume& smb = *shared;
+    const std::string file = "f" + std::to_string(++cases_run) + ".txt";
+    const std::string dos_name = upper(file);
 };
 
 class SmbDriveRefusal : public ::testing::Test {
@@ -64,20 +75,20 @@ protected:
 
 TEST_P(SmbDriveWord, TheServersWordIsListedAndChanged) {
     const WordCase& c = GetParam();
-    make_file(smb.root() + "/file.txt", 4);
-    ASSERT_TRUE(smb.set_bits_by_smbclient("file.txt", c.before));
+    make_file(smb.root() + "/" + file, 4);
+    ASSERT_TRUE(smb.set_bits_by_smbclient(file, c.before));
 
-    std::vector<std::string> arguments{"file.txt"};
+    std::vector<std::string> arguments{file};
     arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
     const ProgramRun run = atrset(smb.root(), arguments);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(run.output.find("Attribute can not be changed"), std::string::npos) << run.output;
     const auto listed = listed_files(run.output);
-    ASSERT_TRUE(listed.count("FILE.TXT")) << run.output;
-    EXPECT_EQ(listed.at("FILE.TXT").previous, c.previous) << run.output;
-    EXPECT_EQ(listed.at("FILE.TXT").next, c.next) << run.output;
+    ASSERT_TRUE(listed.count(dos_name)) << run.output;
+    EXPECT_EQ(listed.at(dos_name).previous, c.previous) << run.output;
+    EXPECT_EQ(listed.at(dos_name).next, c.next) << run.output;
     // With none of the four, the server answers NORMAL (80h).
-    EXPECT_EQ(smb.words_by_smbclient({"file.txt"}).at("file.txt"), c.after ? c.after : 0x80);
+    EXPECT_EQ(smb.words_by_smbclient({file}).at(file), c.after ? c.after : 0x80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmbDriveWord,
