@@ -53,10 +53,16 @@ packages="cmake g++ make nlohmann-json3-dev libncurses-dev libx86emu-dev seabios
 # the real NTFS file system, dosfstools and mtools to make a FAT volume and
 # read its names on disk, man-db and mandoc for the manual pages, the
 # locale sources for the terminal's character sets, and what the package
-# check needs.
+# check needs. Then the lab (tests/lab): Debian 12's own kernel, its
+# headers and its sources (for the NTFS driver it is built without), QEMU
+# to boot it, busybox for its first root, and the tools of the file
+# systems tried there: FAT's (mkfs.vfat, mtools), the SMB
+# client's mount helper.
 if [ "$tests" = yes ]; then
     packages="$packages libgtest-dev libvterm-dev tmux vgabios attr acl e2fsprogs samba smbclient \
-ntfs-3g dosfstools mtools man-db mandoc locales dpkg-dev file lintian"
+ntfs-3g man-db mandoc locales dpkg-dev file lintian \
+linux-image-amd64 linux-headers-amd64 linux-source-6.1 qemu-system-x86 busybox-static \
+dosfstools mtools cifs-utils xz-utils"
 fi
 # The fuzzers need clang with its libFuzzer runtime.
 if [ "$fuzzers" = yes ]; then

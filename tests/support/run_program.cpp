@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -67,10 +69,40 @@ void drain(int out_fd, int err_fd, int in_fd, const std::string& input, ProgramR
     if (in_fd >= 0) close(in_fd);
 }
 
+// Whether a file made in `directory` can hold a user.* extended attribute.
+bool holds_user_attributes(const std::filesystem::path& directory) {
+    std::string probe = (directory / "q7probe-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return false;
+    const bool held = fsetxattr(fd, "user.q7probe", "1", 1, 0) == 0;
+    close(fd);
+    unlink(probe.c_str());
+    return held;
+}
+
+// Where the tests make their files: the system's temporary directory,
+// unless its file system holds no user.* extended attributes (a tmpfs
+// before Linux 6.6), where the DOS attributes the tests keep there could
+// not be kept; then /var/tmp, on disk, where it holds them. Where neither
+// does, the tests of those attributes fail, and the reason is said once.
+const std::filesystem::path& temp_base() {
+    static const std::filesystem::path base = [] {
+        const std::filesystem::path system = std::filesystem::temp_directory_path();
+        if (holds_user_attributes(system)) return system;
+        const std::filesystem::path on_disk = "/var/tmp";
+        if (holds_user_attributes(on_disk)) return on_disk;
+        std::cerr << "q7test: neither " << system.string() << " nor " << on_disk.string()
+                  << " holds user.* extended attributes (a tmpfs before Linux 6.6 holds none), so the tests of DOS "
+                     "attributes kept in user.DOSATTRIB fail here; set TMPDIR to a directory on ext4, xfs or btrfs\n";
+        return system;
+    }();
+    return base;
+}
+
 }  // namespace
 
 std::string make_temp_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "q7test-XXXXXX").string();
+    std::string pattern = (temp_base() / "q7test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     temp_directories().push_back(pattern);
     return pattern;

@@ -48,8 +48,9 @@ void exec_program(const std::string& executable, const std::vector<std::string>&
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const RunOptions& options = {});
 
-// A fresh directory under the system's temporary directory, removed with
-// its content when the test process ends.
+// A fresh directory under the system's temporary directory (or /var/tmp,
+// where only that holds user.* extended attributes), removed with its
+// content when the test process ends.
 std::string make_temp_directory();
 
 // Writes `content` to `path`.
