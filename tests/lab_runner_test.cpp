@@ -26,10 +26,13 @@ struct LabRun {
 class LabRunner : public ::testing::Test {
 protected:
     // `command` (shell words) run in the lab from the build tree, with
-    // `environment` (NAME=value words) beside this process's.
+    // `environment` (NAME=value words) beside this process's. What the lab
+    // builds for itself is kept in the build tree, as for the lab's cases,
+    // not in the home of whoever runs the suite.
     LabRun in_lab(const std::string& command, const std::string& environment = "") {
         const std::string errors = make_temp_directory() + "/errors";
-        const ProgramRun run = run_shell("cd " + shell_quoted(build_tree) + " && env " + environment + " " +
+        const std::string cache = "LAB_CACHE=" + shell_quoted(build_tree + "/lab-cache");
+        const ProgramRun run = run_shell("cd " + shell_quoted(build_tree) + " && env " + cache + " " + environment + " " +
                                          shell_quoted(std::string(Q7_SOURCE_DIR) + "/tests/lab/run_in_lab.sh") +
                                          " " + command + " 2>" + shell_quoted(errors));
         return {run.exit_code, run.output, read_file(errors)};
