@@ -89,8 +89,15 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
 std::string FileServices::transfer_area_bytes() const {
     std::string bytes = {char(transfer_area_.segment), char(transfer_area_.segment >> 8),
                          char(transfer_area_.offset), char(transfer_area_.offset >> 8)};
+    bytes.resize(4 + search_record_bytes);
+    uint8_t* record = reinterpret_cast<uint8_t*>(bytes.data() + 4);
+    // A record running past its segment's end wraps inside the segment.
+    if (transfer_area_.offset + search_record_bytes <= 0x10000) {
+        memory_.read_bytes(linear_address(transfer_area_.segment, transfer_area_.offset), {record, search_record_bytes});
+        return bytes;
+    }
     for (uint16_t i = 0; i < search_record_bytes; ++i)
-        bytes += char(memory_.read_byte(transfer_area_.segment, uint16_t(transfer_area_.offset + i)));
+        record[i] = memory_.read_byte(transfer_area_.segment, uint16_t(transfer_area_.offset + i));
     return bytes;
 }
 
