@@ -1,5 +1,8 @@
 #include "atrset/file_listing.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "common/console.hpp"
 #include "common/gateway.hpp"
 #include "common/memory.hpp"
@@ -30,19 +33,17 @@ int16_t apply_setting(SwitchSetting setting, int16_t bit_now, int16_t bit_value)
 }
 
 uint32_t record_size_field(const DataBlock& record) {
+    std::array<uint8_t, 4> bytes;
+    load_data_bytes(record, record_size, bytes);
     uint32_t size = 0;
-    for (uint16_t i = 0; i < 4; ++i) size |= uint32_t(load_data_byte(record, uint16_t(record_size + i))) << (8 * i);
+    for (size_t i = 0; i < bytes.size(); ++i) size |= uint32_t(bytes[i]) << (8 * i);
     return size;
 }
 
 std::string record_name_field(const DataBlock& record) {
-    std::string name;
-    for (uint16_t i = 0; i < longest_name; ++i) {
-        const uint8_t c = load_data_byte(record, uint16_t(record_name + i));
-        if (c == 0) break;
-        name += char(c);
-    }
-    return name;
+    std::array<uint8_t, longest_name> bytes;
+    load_data_bytes(record, record_name, bytes);
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
 }
 
 // The size as a number item of the console, unsigned: a file of 3 GiB

@@ -15,7 +15,8 @@
 // order turning: FLOOR BYTES, a program that does the least the
 // command cannot do without and then sends those very bytes (BYTES is
 // the file they are kept in); the ratios of the command to it, and of
-// it to cat, are printed too, each the median of the per-round ratios.
+// it to cat, are printed too, each the median of the per-round ratios,
+// and that of the command's run to /dev/null to the floor's run.
 //
 // The terminal does not turn LF into CR LF (stty -onlcr), so that what
 // the reader gets is byte for byte what each side wrote. --keep FILE
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
     const bool with_floor = !settings.floor.empty();
 
     std::vector<double> program_seconds, cat_seconds, floor_seconds, program_cpu, cat_cpu, floor_cpu, alone_seconds,
-        alone_cpu, ratios, floor_ratios, floor_to_cat;
+        alone_cpu, ratios, floor_ratios, floor_to_cat, alone_to_floor;
     for (int round = 0; round < settings.runs; ++round) {
         Run program, baseline, least;
         // Each side in each place of the order in turn.
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
         const Run alone = run_without_terminal(settings, command);
         alone_seconds.push_back(alone.seconds);
         alone_cpu.push_back(alone.cpu_seconds);
+        if (with_floor) alone_to_floor.push_back(alone.seconds / least.seconds);
     }
     unlink(sent_path);
 
@@ -270,6 +272,9 @@ int main(int argc, char** argv) {
     if (with_floor) {
         print_ratio("ratio to the floor", floor_ratios);
         print_ratio("the floor to cat", floor_to_cat);
+        // The command sending nothing to any terminal, against the floor
+        // that sends it all: what the command costs before any screen.
+        print_ratio("to /dev/null, to the floor", alone_to_floor);
     }
     return 0;
 }

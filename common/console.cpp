@@ -173,14 +173,17 @@ void move_to_next_zone() {
 // rest of it, or for the next call through the gateway.
 void finish_operation() {
     if (layer().state.output_redirected) {
-        std::string& pending = layer().stream_pending;
-        const size_t line_end = pending.rfind('\n');
+        const size_t line_end = layer().stream_pending.rfind('\n');
         if (line_end == std::string::npos) return;
-        const std::string complete = pending.substr(0, line_end + 1);
-        std::string rest = pending.substr(line_end + 1);
-        pending.clear();
-        write_through_dos(complete);
-        pending = std::move(rest);
+        // The stream holds nothing while its lines go out; the start of
+        // the next line stays behind them in the same buffer, which is
+        // handed back (its room kept for the next lines).
+        std::string held = std::move(layer().stream_pending);
+        layer().stream_pending.clear();
+        write_through_dos(std::string_view(held).substr(0, line_end + 1));
+        held.erase(0, line_end + 1);
+        held += layer().stream_pending;
+        layer().stream_pending = std::move(held);
     } else if (layer().screen_used) {
         show_screen();
     }

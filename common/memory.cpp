@@ -29,6 +29,20 @@ uint8_t load_data_byte(const DataBlock& block, uint16_t index) {
     return index < block.size ? memory().read_byte(block.segment, uint16_t(block.offset + index)) : 0;
 }
 
+void load_data_bytes(const DataBlock& block, uint16_t index, std::span<uint8_t> bytes) {
+    const size_t inside = index < block.size ? std::min<size_t>(bytes.size(), block.size - index) : 0;
+    std::fill(bytes.begin() + inside, bytes.end(), 0);
+    // In runs that stop where the block's offsets wrap inside the segment.
+    const pc::Memory& bytes_of_machine = memory();
+    uint16_t offset = uint16_t(block.offset + index);
+    for (std::span<uint8_t> left = bytes.first(inside); !left.empty();) {
+        const size_t run = std::min<size_t>(left.size(), 0x10000u - offset);
+        bytes_of_machine.read_bytes(pc::linear_address(block.segment, offset), left.first(run));
+        left = left.subspan(run);
+        offset = uint16_t(offset + run);
+    }
+}
+
 namespace {
 
 // Bytes of a block from `index` on, in runs that stop where its offsets

@@ -3,6 +3,7 @@
 // firmware or DOS read or fill: those live in the program's data segment of
 // real-mode memory, so that what a service writes is what peek_byte reads.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ DataBlock reserve_data(uint16_t size);
 
 void store_data_byte(const DataBlock& block, uint16_t index, uint8_t value);
 uint8_t load_data_byte(const DataBlock& block, uint16_t index);
+// Fills `bytes` from `index` on, as load_data_byte would one by one.
+void load_data_bytes(const DataBlock& block, uint16_t index, std::span<uint8_t> bytes);
 
 // Stores `bytes` from index 0, then `fill` up to the end of the block.
 void store_data_bytes(const DataBlock& block, const std::string& bytes, uint8_t fill);

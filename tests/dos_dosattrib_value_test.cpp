@@ -42,6 +42,9 @@ TEST(DosattribValue, TextForms) {
         {"0x2020", 0x2020},   {"0xAbC", 0xABC},                 {"0xffffffff", 0xFFFFFFFF},
         {" 0x22", 0x22},      {"0x22 ", 0x22},                  {"22", 0x22},       {"0x000000022", 0x22},
         {"\t0x22\n", 0x22},   {"0x22 and more", 0x22},          {"+22", 0x22},      {"0x0000000000000026", 0x26},
+        // About the shortest form, "0x" and one to eight digits.
+        {"0x12345678", 0x12345678}, {"0x123456789", 0x23456789},  {"0x1g", 1},        {"0xG", 0},
+        {"0x", 0},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_dosattrib(bytes_of(c.value));

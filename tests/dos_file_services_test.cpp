@@ -216,6 +216,21 @@ TEST_F(DosFiles, TransferAreaRecord) {
     for (uint16_t i = 39; i < 43; ++i) EXPECT_EQ(memory().read_byte(data_segment, uint16_t(transfer_area + i)), 0);
 }
 
+TEST_F(DosFiles, PathRunningPastItsSegmentsEndGoesOnAtItsStart) {
+    make_file(at("wrap.txt"));
+    boot_on_drive();
+    // "WRAP.TXT" from 2000:FFFC: "WRAP" at its last four offsets, ".TXT"
+    // and the NUL at 2000:0000, not at the next linear address (3000:0000).
+    const std::string path = "WRAP.TXT";
+    for (uint16_t i = 0; i <= path.size(); ++i)
+        memory().write_byte(data_segment, uint16_t(0xFFFC + i), i < path.size() ? uint8_t(path[i]) : 0);
+    memory().write_byte(0x3000, 0, 0);  // a reading on past the segment would end there, at "WRAP"
+    CpuRegisters r = pointing_at_text(0x4E00, 0x27);
+    r.dx = 0xFFFC;
+    ASSERT_TRUE(machine().file_services().find_first_file(r).ok());
+    EXPECT_EQ(found().name, "WRAP.TXT");
+}
+
 TEST_F(DosFiles, PathsDrivesAndTheCurrentDirectory) {
     make_directory(at("sub"));
     make_directory(at("sub/deeper"));

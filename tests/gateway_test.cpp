@@ -1,4 +1,5 @@
 // The interrupt gateway: what reaches a service and what comes back.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -140,6 +141,22 @@ TEST_P(DataBlockWrap, StoresWrapAsSingleBytesDo) {
     call_interrupt_ex(number, request, reply);
     EXPECT_EQ(reply.ax, 30);
     EXPECT_EQ(stream, "0123456789" + std::string(10, 'T') + std::string(10, '-'));
+}
+
+TEST_P(DataBlockWrap, LoadsWrapAsSingleBytesDo) {
+    boot();
+    const WrapCase& c = GetParam();
+    const DataBlock block{c.segment, c.offset, 80};
+    std::string text;
+    for (int i = 0; i < block.size; ++i) text += char('A' + i % 26);
+    store_data_bytes(block, text, 0);
+    // From inside the block on past its end, where nothing is read.
+    std::array<uint8_t, 90> bytes;
+    bytes.fill(0xEE);
+    load_data_bytes(block, 5, bytes);
+    for (uint16_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], load_data_byte(block, uint16_t(5 + i))) << i;
+    EXPECT_EQ(bytes[0], 'F');
+    EXPECT_EQ(bytes[80], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataBlockWrap,

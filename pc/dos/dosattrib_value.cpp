@@ -34,6 +34,20 @@ size_t text_end(std::span<const uint8_t> value) {
 // as far as they go and ignores what follows; the number is kept to 32
 // bits. Empty where the conversion finds no number.
 std::optional<uint32_t> parse_hex_text(std::span<const uint8_t> text) {
+    // The text as written here and by Wine, "0x" and one to eight digits,
+    // read by hand: the same number the conversion gives, at a fraction
+    // of its cost in a change of many files.
+    if (text.size() >= 3 && text.size() <= 10 && text[0] == '0' && text[1] == 'x') {
+        uint32_t value = 0;
+        bool digits_only = true;
+        for (const uint8_t c : text.subspan(2)) {
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) digits_only = false;
+            value = value << 4 | uint32_t(digit & 0xF);
+        }
+        if (digits_only) return value;
+    }
     const std::string copy(text.begin(), text.end());
     unsigned int value = 0;
     if (std::sscanf(copy.c_str(), "%x", &value) != 1) return std::nullopt;

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <span>
 
 #include "pc/dos/host_attributes.hpp"
 #include "pc/dos/search_pattern.hpp"
@@ -18,16 +21,21 @@ namespace {
 // not a path.
 constexpr uint16_t longest_path = 256;
 
+// Bytes from segment:offset on, offsets wrapping inside the segment, as
+// read_byte reads them one by one; in one copy or two.
+void read_in_segment(const Memory& memory, uint16_t segment, uint16_t offset, std::span<uint8_t> bytes) {
+    const size_t before_wrap = std::min<size_t>(bytes.size(), 0x10000u - offset);
+    memory.read_bytes(linear_address(segment, offset), bytes.first(before_wrap));
+    memory.read_bytes(linear_address(segment, 0), bytes.subspan(before_wrap));
+}
+
 // The bytes a name at `segment`:`offset` takes: up to and with its NUL,
 // or all that are looked at.
 std::string asciz_bytes(const Memory& memory, uint16_t segment, uint16_t offset) {
-    std::string bytes;
-    for (uint16_t i = 0; i < longest_path; ++i) {
-        const uint8_t c = memory.read_byte(segment, uint16_t(offset + i));
-        bytes += char(c);
-        if (c == 0) break;
-    }
-    return bytes;
+    std::array<uint8_t, longest_path> bytes;
+    read_in_segment(memory, segment, offset, bytes);
+    const auto nul = std::find(bytes.begin(), bytes.end(), 0);
+    return std::string(bytes.begin(), nul == bytes.end() ? nul : nul + 1);
 }
 
 std::optional<std::string> read_asciz(const Memory& memory, uint16_t segment, uint16_t offset) {
@@ -89,8 +97,9 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
 std::string FileServices::transfer_area_bytes() const {
     std::string bytes = {char(transfer_area_.segment), char(transfer_area_.segment >> 8),
                          char(transfer_area_.offset), char(transfer_area_.offset >> 8)};
-    for (uint16_t i = 0; i < search_record_bytes; ++i)
-        bytes += char(memory_.read_byte(transfer_area_.segment, uint16_t(transfer_area_.offset + i)));
+    bytes.resize(4 + search_record_bytes);
+    read_in_segment(memory_, transfer_area_.segment, transfer_area_.offset,
+                    {reinterpret_cast<uint8_t*>(bytes.data() + 4), search_record_bytes});
     return bytes;
 }
 

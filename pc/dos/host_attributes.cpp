@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "pc/dos/access_acl.hpp"
 #include "pc/dos/change_steps.hpp"
@@ -184,15 +185,24 @@ UniqueFd follow_held_link(const DirectoryListing& directory, int link, uid_t lin
 // last component followed only when `follow` (and then beneath the root
 // too); on the built-in drive through the directory's handle, a last
 // link followed as follow_held_link allows.
-UniqueFd open_path(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
-                   bool follow, const Caller& caller) {
+struct PathHandle {
+    UniqueFd fd;
+    // What the handle showed where it was looked at here already (an
+    // entry of the built-in drive that is no link): looked at once.
+    std::optional<struct statx> looked_at;
+};
+
+PathHandle open_path(const Drive& drive, const DirectoryListing& directory, const std::string& host_name,
+                     bool follow, const Caller& caller) {
     if (drive.confined)
-        return UniqueFd(
-            open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW)));
+        return {UniqueFd(open_in_drive(drive, directory.relative_path_of(host_name), O_PATH | (follow ? 0 : O_NOFOLLOW))),
+                std::nullopt};
     UniqueFd entry(openat(directory.handle.get(), host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct statx info;
-    if (!entry || !stat_handle(entry.get(), info) || !S_ISLNK(info.stx_mode)) return entry;
-    return follow_held_link(directory, entry.get(), info.stx_uid, caller);
+    if (!entry) return {};
+    if (!stat_handle(entry.get(), info)) return {std::move(entry), std::nullopt};
+    if (!S_ISLNK(info.stx_mode)) return {std::move(entry), info};
+    return {follow_held_link(directory, entry.get(), info.stx_uid, caller), std::nullopt};
 }
 
 // Every signal that could end the run held back while a file is in a
@@ -330,16 +340,20 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     };
 
     // 1. The name, as a path only: opening it so acts on nothing.
-    UniqueFd path = open_path(drive, directory, host_name, shown && shown->through_link, caller);
+    PathHandle opened = open_path(drive, directory, host_name, shown && shown->through_link, caller);
+    UniqueFd path = std::move(opened.fd);
     struct statx info;
     if (!path) return gone_or_refused();
-    if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
+    if (opened.looked_at) info = *opened.looked_at;
+    else if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     if (S_ISLNK(info.stx_mode) && !shown) {
         // A link, and no search said what it led to: what it leads to
         // beneath the root.
-        path = open_path(drive, directory, host_name, true, caller);
+        opened = open_path(drive, directory, host_name, true, caller);
+        path = std::move(opened.fd);
         if (!path) return gone_or_refused();
-        if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
+        if (opened.looked_at) info = *opened.looked_at;
+        else if (!stat_handle(path.get(), info)) return refuse(error_code::access_denied);
     }
     // 2. Checked: a regular file or a directory, and the one the search
     // looked at. Anything else was put in its place since.

@@ -63,7 +63,13 @@ void TerminalPresenter::blank(std::vector<Cell>& row) const {
 
 void TerminalPresenter::move_to(int row, int column) {
     if (row == known_row_ && column == known_column_) return;
-    out_ += (Sequence() << "\x1b[" << row << ";" << column << "H").text();
+    // Made by hand: the most frequent sequence of all, one per run of cells.
+    char bytes[32] = {'\x1b', '['};
+    char* at = std::to_chars(bytes + 2, bytes + 14, row).ptr;
+    *at++ = ';';
+    at = std::to_chars(at, bytes + 30, column).ptr;
+    *at++ = 'H';
+    out_.append(bytes, size_t(at - bytes));
     known_row_ = row;
     known_column_ = column;
 }
@@ -83,19 +89,24 @@ void TerminalPresenter::use_attribute(uint8_t attribute) {
     out_ += "3" + std::to_string(ansi[attribute & 7]) + ";4" + std::to_string(ansi[(attribute >> 4) & 7]) + "m";
 }
 
-void TerminalPresenter::write_cell(int row, int column, Cell cell) {
-    // Most cells follow the one before, in its colours, as one byte.
-    if (row != known_row_ || column != known_column_) move_to(row, column);
-    if (cell.attribute != attribute_) use_attribute(cell.attribute);
-    const std::string_view glyph = glyphs_[cell.character];
-    if (glyph.size() == 1) out_.push_back(glyph[0]);
-    else out_ += glyph;
-    shown_[size_t(row - 1)][size_t(column - 1)] = cell;
-    if (row > lowest_shown_ && cell != Cell{}) lowest_shown_ = row;
+// Most cells follow the one before, in its colours, as one byte.
+void TerminalPresenter::write_cells(int row, int first, int last, const uint8_t* cells) {
+    move_to(row, first);
+    out_.reserve(out_.size() + size_t(last - first + 1) * 4);
+    bool shows_something = false;
+    for (const uint8_t* at = cells; at < cells + (last - first + 1) * 2; at += 2) {
+        if (at[1] != attribute_) use_attribute(at[1]);
+        const std::string_view glyph = glyphs_[at[0]];
+        if (glyph.size() == 1) out_.push_back(glyph[0]);
+        else out_ += glyph;
+        shows_something = shows_something || Cell{at[0], at[1]} != Cell{};
+    }
+    std::memcpy(shown_[size_t(row - 1)].data() + (first - 1), cells, size_t(last - first + 1) * sizeof(Cell));
+    if (row > lowest_shown_ && shows_something) lowest_shown_ = row;
     // At the terminal's last column the cursor waits in a pending-wrap
     // state whose position terminals disagree on: forget it.
-    if (column >= columns_) known_row_ = known_column_ = 0;
-    else known_column_ = column + 1;
+    if (last >= columns_) known_row_ = known_column_ = 0;
+    else known_column_ = last + 1;
 }
 
 void TerminalPresenter::mark_changed(int top, int bottom) {
@@ -307,14 +318,21 @@ void TerminalPresenter::present() {
         if (span.first > last ||
             std::memcmp(cells + (span.first - 1) * 2, shown + (span.first - 1), size_t(last - span.first + 1) * sizeof(Cell)) == 0)
             continue;
-        for (int column = span.first; column <= last; ++column) {
-            const uint8_t* at = cells + (column - 1) * 2;
-            if (column + 3 <= last && std::memcmp(at, shown + (column - 1), 4 * sizeof(Cell)) == 0) {
-                column += 3;
+        // Each run of cells that differ goes out as one: the cursor moved
+        // to its first, then its glyphs, as cell after cell would send them.
+        for (int column = span.first; column <= last;) {
+            if (column + 3 <= last && std::memcmp(cells + (column - 1) * 2, shown + (column - 1), 4 * sizeof(Cell)) == 0) {
+                column += 4;
                 continue;
             }
-            const Cell cell{at[0], at[1]};
-            if (cell != shown[column - 1]) write_cell(row, column, cell);
+            if (std::memcmp(cells + (column - 1) * 2, shown + (column - 1), sizeof(Cell)) == 0) {
+                ++column;
+                continue;
+            }
+            int end = column + 1;
+            while (end <= last && std::memcmp(cells + (end - 1) * 2, shown + (end - 1), sizeof(Cell)) != 0) ++end;
+            write_cells(row, column, end - 1, cells + (column - 1) * 2);
+            column = end;
         }
     }
     if (any_cleared_) cleared_.fill(false);

@@ -56,7 +56,8 @@ private:
     void push_into_history();
     void move_to(int row, int column);
     void use_attribute(uint8_t attribute);
-    void write_cell(int row, int column, Cell cell);
+    // Cells first..last of a row, from video memory's `cells`, all unlike what is shown.
+    void write_cells(int row, int first, int last, const uint8_t* cells);
     bool row_blank(uint8_t row, uint8_t columns) const;
     bool anything_shown() const;
     void mark_changed(int top, int bottom);

@@ -1,6 +1,8 @@
 #include "pc/screen/text_screen.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -36,15 +38,15 @@ const uint8_t* TextScreen::row_cells(uint8_t row) const {
 
 void TextScreen::blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
     uint8_t* cells = cells_of_row(row, columns);
+    // The blank row made once as whole cells (character, then attribute,
+    // as a little-endian word holds them), compared and copied at once.
+    static_assert(std::endian::native == std::endian::little);
+    std::array<uint64_t, 64> blank;  // four cells each
+    std::fill_n(blank.begin(), (columns + 3) / 4, uint64_t(' ' | attribute << 8) * 0x0001'0001'0001'0001);
+    const size_t bytes = size_t(columns) * 2;
     // A row blank already is left unwritten: its page may not be made yet.
-    bool blank = true;
-    for (int column = 0; column < columns && blank; ++column)
-        blank = cells[column * 2] == ' ' && cells[column * 2 + 1] == attribute;
-    if (blank) return;
-    for (int column = 0; column < columns; ++column) {
-        cells[column * 2] = ' ';
-        cells[column * 2 + 1] = attribute;
-    }
+    if (std::memcmp(cells, blank.data(), bytes) == 0) return;
+    std::memcpy(cells, blank.data(), bytes);
 }
 
 void TextScreen::record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
