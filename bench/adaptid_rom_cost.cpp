@@ -4,6 +4,7 @@
 // image, beside the modelled firmware.
 //
 // Built and run by bench/adaptid.sh.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,7 +21,8 @@ const char module_name[9] = "BENCH   ";
 
 namespace {
 
-constexpr int calls = 2000;
+// At most; fewer where the run's guest work would not last for them all.
+constexpr uint64_t calls = 2000;
 
 pc::MachineDescription machine(const std::string& rom, bool modelled) {
     pc::MachineDescription description;
@@ -39,20 +41,28 @@ pc::CpuRegisters request(uint16_t ax) {
     return registers;
 }
 
-// Instructions of one call and the mean time of `calls` calls.
+// Instructions of one call and the mean time of up to `calls` calls. A
+// machine's guest work is bounded as a whole, as a run's is: an emulated
+// ROM's calls take half of what is left, so that the next measure has
+// room too.
 void measure_call(pc::Machine& machine, const char* name, uint16_t ax) {
+    pc::firmware::GuestCpu& cpu = machine.guest_cpu();
     pc::CpuRegisters once = request(ax);
-    const uint64_t before = machine.guest_cpu().instructions_total();
+    const uint64_t before = cpu.instructions_total();
+    const uint64_t spent_before = cpu.work_spent();
     machine.interrupts().raise(0x10, once);
-    const uint64_t instructions = machine.guest_cpu().instructions_total() - before;
+    const uint64_t instructions = cpu.instructions_total() - before;
+    const uint64_t per_call = cpu.work_spent() - spent_before;
+    const uint64_t left = pc::firmware::guest_work_per_run - cpu.work_spent();
+    const uint64_t rounds = per_call ? std::min(calls, left / per_call / 2) : calls;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) {
+    for (uint64_t i = 0; i < rounds; ++i) {
         pc::CpuRegisters registers = request(ax);
         machine.interrupts().raise(0x10, registers);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("  %-28s %9llu instructions %9.2f us\n", name, (unsigned long long)instructions,
-                seconds / calls * 1e6);
+    std::printf("  %-28s %9llu instructions %9.2f us (%llu calls)\n", name, (unsigned long long)instructions,
+                rounds ? seconds / double(rounds) * 1e6 : 0.0, (unsigned long long)rounds);
 }
 
 // The ROM's power-on emulated, then from the build's snapshot.
