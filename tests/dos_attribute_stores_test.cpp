@@ -28,6 +28,7 @@
 #include "support/ntfs_volume.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
+#include "support/volume_views.hpp"
 
 using namespace q7test;
 
@@ -86,9 +87,13 @@ public:
     std::string failure() const { return ntfs ? ntfs->failure() : kernel->failure(); }
     bool without_fuse() const { return ntfs && ntfs->no_fuse_here(); }
     std::string root() const { return ntfs ? ntfs->root() : kernel->root(); }
-    long word(const std::string& path) const { return ntfs ? ntfs_word_by_getfattr(path) : kernel->word(path); }
+    long word(const std::string& path) const {
+        if (ntfs) return ntfs_word_by_getfattr(path);
+        return driver == Driver::Vfat ? fat_byte_by_ioctl(path) : ntfs3_word_by_xattr(path);
+    }
     bool set_word(const std::string& path, uint32_t word) const {
-        return ntfs ? set_ntfs_word_by_setfattr(path, word) : kernel->set_word(path, word);
+        if (ntfs) return set_ntfs_word_by_setfattr(path, word);
+        return driver == Driver::Vfat ? set_fat_byte_by_ioctl(path, word) : set_ntfs3_word_by_xattr(path, word);
     }
 
     const Driver driver;
@@ -244,7 +249,7 @@ TEST_P(FatDriverRules, WhatTheDriverRefusesIsCodeFiveWithTheByteKept) {
     const std::string file = fat.root() + "/f.txt";
     make_file(file, 4);
     make_file(fat.root() + "/g.txt", 4);
-    ASSERT_TRUE(fat.set_word(file, c.before));
+    ASSERT_TRUE(set_fat_byte_by_ioctl(file, c.before));
     ASSERT_TRUE(fat.remount(c.options)) << fat.failure();
 
     nlohmann::json description;
@@ -262,7 +267,7 @@ TEST_P(FatDriverRules, WhatTheDriverRefusesIsCodeFiveWithTheByteKept) {
     EXPECT_EQ(listed["F.TXT"].next, refused ? "" : atrset_letters(int(c.after))) << run.output;
     // The run ends at the file refused; nothing after it is touched.
     EXPECT_EQ(listed.count("G.TXT"), refused ? 0u : 1u) << run.output;
-    EXPECT_EQ(fat.word(file), long(c.after));
+    EXPECT_EQ(fat_byte_by_ioctl(file), long(c.after));
 }
 
 INSTANTIATE_TEST_SUITE_P(

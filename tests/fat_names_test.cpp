@@ -14,9 +14,10 @@
 
 #include "support/atrset_listing.hpp"
 #include "support/dos_files.hpp"
-#include "support/vfat_image.hpp"
+#include "support/kernel_volume.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
+#include "support/volume_views.hpp"
 
 using namespace q7test;
 
@@ -56,7 +57,7 @@ class FatNames : public testing::TestWithParam<MadeOnFat> {
 protected:
     void SetUp() override {
         umask(022);
-        if (fat.no_vfat_here()) GTEST_SKIP() << "no FAT volume to try: " << fat.failure();
+        if (fat.no_driver_here()) GTEST_SKIP() << "no FAT volume to try: " << fat.failure();
         if (!fat.failure().empty())
             Q7_SKIP_FOR_WANT_OF(Want::InstalledAsRoot) << "no FAT volume to try: " << fat.failure();
     }
@@ -74,7 +75,7 @@ protected:
         return run_program("atrset", arguments, options);
     }
 
-    VfatImage fat;
+    KernelVolume fat{KernelDriver::Vfat};
 };
 
 }  // namespace
@@ -140,8 +141,8 @@ std::string utf16(const std::string& ascii) {
 // changed, on the built-in C: (the shell in the volume's root) nor on a
 // mapped drive.
 TEST(FatMadeUpNames, NameWithASlashReachesNothingOutside) {
-    VfatImage fat;
-    if (fat.no_vfat_here()) GTEST_SKIP() << "no FAT volume to try: " << fat.failure();
+    KernelVolume fat(KernelDriver::Vfat);
+    if (fat.no_driver_here()) GTEST_SKIP() << "no FAT volume to try: " << fat.failure();
     if (!fat.failure().empty())
         Q7_SKIP_FOR_WANT_OF(Want::InstalledAsRoot) << "no FAT volume to try: " << fat.failure();
     write_file(fat.root() + "/zzzvictim.txt", "1");

@@ -24,6 +24,7 @@
 #include "support/dos_files.hpp"
 #include "support/run_program.hpp"
 #include "support/samba_server.hpp"
+#include "support/volume_views.hpp"
 
 using namespace q7test;
 
@@ -65,10 +66,7 @@ protected:
         ASSERT_EQ(run.exit_code, 0) << run.output;
     }
 
-    int word_on_server(const std::string& name) {
-        const std::vector<int> words = allinfo_attributes(server->client("allinfo " + name).output);
-        return words.empty() ? -1 : words.front();
-    }
+    int word_on_server(const std::string& name) { return word_by_allinfo(*server, name); }
 
     ProgramRun atrset(const std::vector<std::string>& arguments) {
         nlohmann::json description;

@@ -13,9 +13,11 @@
 #include "support/atrset_listing.hpp"
 #include "support/atrset_processes.hpp"
 #include "support/dos_files.hpp"
-#include "support/lab_volumes.hpp"
+#include "support/kernel_volume.hpp"
+#include "support/lab_guest.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
+#include "support/volume_views.hpp"
 
 using namespace q7test;
 
@@ -55,7 +57,7 @@ void PrintTo(const UserCase& c, std::ostream* out) { *out << c.name; }
 
 class FatDrive {
 protected:
-    void skip_without_volume(const LabVolume& volume) {
+    void skip_without_volume(const KernelVolume& volume) {
         if (!inside_lab()) GTEST_SKIP() << volume.failure();
         if (!volume.failure().empty()) Q7_SKIP_FOR_WANT_OF(Want::Installed) << volume.failure();
     }
@@ -77,7 +79,7 @@ protected:
         umask(022);
         skip_without_volume(fat);
     }
-    FatVolume fat;
+    KernelVolume fat{KernelDriver::Vfat};
 };
 
 class FatDriveListing : public FatDrive, public ::testing::TestWithParam<ByteListing> {
@@ -86,7 +88,7 @@ protected:
         umask(022);
         skip_without_volume(fat);
     }
-    FatVolume fat;
+    KernelVolume fat{KernelDriver::Vfat};
 };
 
 class FatDriveNormalUser : public FatDrive, public ::testing::TestWithParam<UserCase> {
@@ -95,7 +97,7 @@ protected:
         umask(022);
         skip_without_volume(fat);
     }
-    FatVolume fat{GetParam().mount_options};
+    KernelVolume fat{KernelDriver::Vfat, GetParam().mount_options};
 };
 
 class FatDriveRules : public FatDrive, public ::testing::Test {
@@ -104,7 +106,7 @@ protected:
         umask(022);
         skip_without_volume(fat);
     }
-    FatVolume fat;
+    KernelVolume fat{KernelDriver::Vfat};
 };
 
 }  // namespace
@@ -113,8 +115,8 @@ TEST_P(FatDriveChange, TheByteChangesAsTheSwitchesSay) {
     const ByteChange& c = GetParam();
     const std::string file = fat.root() + "/file.txt";
     make_file(file, 3);
-    ASSERT_TRUE(FatVolume::set_byte_by_ioctl(file, c.before));
-    ASSERT_EQ(FatVolume::byte_by_ioctl(file), c.before);
+    ASSERT_TRUE(set_fat_byte_by_ioctl(file, c.before));
+    ASSERT_EQ(fat_byte_by_ioctl(file), c.before);
 
     const ProgramRun run = atrset(fat.root(), with("file.txt", c.switches));
     ASSERT_EQ(run.exit_code, 0) << run.errors;
@@ -123,8 +125,8 @@ TEST_P(FatDriveChange, TheByteChangesAsTheSwitchesSay) {
     ASSERT_TRUE(listed.count("FILE.TXT")) << run.output;
     EXPECT_EQ(listed.at("FILE.TXT").previous, c.previous) << run.output;
     EXPECT_EQ(listed.at("FILE.TXT").next, c.next) << run.output;
-    EXPECT_EQ(FatVolume::byte_by_ioctl(file), c.after);
-    EXPECT_EQ(fat.bytes_by_mattrib({"file.txt"}).at("file.txt"), c.after);
+    EXPECT_EQ(fat_byte_by_ioctl(file), c.after);
+    EXPECT_EQ(bytes_by_mattrib(fat, {"file.txt"}).at("file.txt"), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatDriveChange,
@@ -141,14 +143,14 @@ TEST_P(FatDriveListing, TheListingShowsTheByte) {
     const ByteListing& c = GetParam();
     const std::string file = fat.root() + "/file.txt";
     make_file(file, 1);
-    ASSERT_TRUE(FatVolume::set_byte_by_ioctl(file, c.byte));
+    ASSERT_TRUE(set_fat_byte_by_ioctl(file, c.byte));
 
     const ProgramRun run = atrset(fat.root(), {"*.*"});
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     const auto listed = listed_files(run.output);
     ASSERT_TRUE(listed.count("FILE.TXT")) << run.output;
     EXPECT_EQ(listed.at("FILE.TXT").previous, c.letters) << run.output;
-    EXPECT_EQ(FatVolume::byte_by_ioctl(file), c.byte);  // a listing writes nothing
+    EXPECT_EQ(fat_byte_by_ioctl(file), c.byte);  // a listing writes nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatDriveListing,
@@ -161,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FatDriveListing,
 TEST_F(FatDriveRules, DotFileIsWhatItsByteSays) {
     const std::string file = fat.root() + "/.dotfile";
     make_file(file, 1);
-    ASSERT_TRUE(FatVolume::set_byte_by_ioctl(file, 0x20));
+    ASSERT_TRUE(set_fat_byte_by_ioctl(file, 0x20));
     const ProgramRun run = atrset(fat.root(), {"*.*"});
     const auto listed = listed_files(run.output);
     ASSERT_EQ(listed.size(), 1u) << run.output;
@@ -172,7 +174,7 @@ TEST_P(FatDriveNormalUser, TheDriversRulesDecide) {
     const UserCase& c = GetParam();
     const std::string file = fat.root() + "/file.txt";
     make_file(file, 5);
-    ASSERT_TRUE(FatVolume::set_byte_by_ioctl(file, c.before));
+    ASSERT_TRUE(set_fat_byte_by_ioctl(file, c.before));
     const ProgramRun run = run_atrset_as(with("file.txt", c.switches), drive_description(fat.root()), test_user);
     EXPECT_EQ(run.exit_code, 0);
     const std::string line = std::string("FILE.TXT       5            ") + c.previous;
@@ -180,8 +182,8 @@ TEST_P(FatDriveNormalUser, TheDriversRulesDecide) {
         EXPECT_NE(run.output.find(line + "\r\nAttribute can not be changed\r\n"), std::string::npos) << run.output;
     else
         EXPECT_EQ(run.output.find("Attribute can not be changed"), std::string::npos) << run.output;
-    EXPECT_EQ(FatVolume::byte_by_ioctl(file), c.after);
-    EXPECT_EQ(fat.bytes_by_mattrib({"file.txt"}).at("file.txt"), c.after);
+    EXPECT_EQ(fat_byte_by_ioctl(file), c.after);
+    EXPECT_EQ(bytes_by_mattrib(fat, {"file.txt"}).at("file.txt"), c.after);
 }
 
 // vfat lets the owner (or CAP_FOWNER) change the byte; with sys_immutable,

@@ -12,9 +12,11 @@
 
 #include "support/atrset_listing.hpp"
 #include "support/dos_files.hpp"
-#include "support/lab_volumes.hpp"
+#include "support/kernel_volume.hpp"
+#include "support/lab_guest.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
+#include "support/volume_views.hpp"
 
 using namespace q7test;
 
@@ -41,7 +43,7 @@ protected:
         return run_program("atrset", arguments, {nlohmann::json{{"drives", {{"C", ntfs.root()}}}}.dump()});
     }
 
-    Ntfs3Volume ntfs;
+    KernelVolume ntfs{KernelDriver::Ntfs3};
 };
 
 }  // namespace
@@ -49,7 +51,7 @@ protected:
 TEST_F(Ntfs3Drive, WhatNtfsKeepsAtrsetShows) {
     for (const int bits : every_combination()) {
         make_file(at(file_for(bits)), 2);
-        ASSERT_TRUE(Ntfs3Volume::set_word_by_xattr(at(file_for(bits)), uint32_t(word_for(bits, ntfs_temporary))));
+        ASSERT_TRUE(set_ntfs3_word_by_xattr(at(file_for(bits)), uint32_t(word_for(bits, ntfs_temporary))));
     }
     const ProgramRun listing = atrset({"*.*"});
     ASSERT_EQ(listing.exit_code, 0) << listing.errors;
@@ -67,7 +69,7 @@ TEST_F(Ntfs3Drive, WhatAtrsetSetsIsNtfsOwnWord) {
         names.push_back(file_for(bits));
         make_file(at(file_for(bits)), 3);
         // Each starts from the opposite combination, with a bit beside the four.
-        ASSERT_TRUE(Ntfs3Volume::set_word_by_xattr(at(file_for(bits)), uint32_t(word_for(dos_bits & ~bits, ntfs_temporary))));
+        ASSERT_TRUE(set_ntfs3_word_by_xattr(at(file_for(bits)), uint32_t(word_for(dos_bits & ~bits, ntfs_temporary))));
     }
     for (const int bits : every_combination()) {
         SCOPED_TRACE(file_for(bits));
@@ -77,10 +79,10 @@ TEST_F(Ntfs3Drive, WhatAtrsetSetsIsNtfsOwnWord) {
         ASSERT_EQ(change.exit_code, 0) << change.errors;
         EXPECT_EQ(change.output.find("Attribute can not be changed"), std::string::npos) << change.output;
         EXPECT_EQ(listed_files(change.output)[upper(file_for(bits))].next, atrset_letters(bits)) << change.output;
-        EXPECT_EQ(Ntfs3Volume::word_by_xattr(at(file_for(bits))), word_for(bits, ntfs_temporary));
+        EXPECT_EQ(ntfs3_word_by_xattr(at(file_for(bits))), word_for(bits, ntfs_temporary));
         EXPECT_FALSE(dosattrib_of(at(file_for(bits))));
     }
-    const auto on_disk = ntfs.words_by_ntfsinfo(names);
+    const auto on_disk = words_by_ntfsinfo(ntfs, names);
     for (const int bits : every_combination())
         EXPECT_EQ(on_disk.at(file_for(bits)), word_for(bits, ntfs_temporary)) << file_for(bits);
 }

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "support/atrset_listing.hpp"
+#include "support/cifs_mount.hpp"
 #include "support/dos_files.hpp"
-#include "support/lab_volumes.hpp"
+#include "support/lab_guest.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
+#include "support/samba_server.hpp"
+#include "support/volume_views.hpp"
 
 using namespace q7test;
 
@@ -36,26 +39,34 @@ ProgramRun atrset(const std::string& root, const std::vector<std::string>& argum
     return run_program("atrset", arguments, {nlohmann::json{{"drives", {{"C", root}}}}.dump()});
 }
 
-void skip_without(const LabVolume& volume) {
-    if (!inside_lab()) GTEST_SKIP() << volume.failure();
-    if (!volume.failure().empty()) Q7_SKIP_FOR_WANT_OF(Want::Installed) << volume.failure();
+void skip_without(const CifsMount& share) {
+    if (!inside_lab()) GTEST_SKIP() << share.failure();
+    if (!share.failure().empty()) Q7_SKIP_FOR_WANT_OF(Want::Installed) << share.failure();
 }
 
 // One server for every case, since one takes seconds to start in the
 // lab; each case has a file of its own, which the client has never seen.
 class SmbDriveWord : public ::testing::TestWithParam<WordCase> {
 protected:
-    static void SetUpTestSuite() { shared = std::make_unique<SmbVolume>(); }
-    static void TearDownTestSuite() { shared.reset(); }
+    static void SetUpTestSuite() {
+        shared_server = std::make_unique<SambaServer>();
+        shared_share = std::make_unique<CifsMount>(*shared_server);
+    }
+    static void TearDownTestSuite() {
+        shared_share.reset();
+        shared_server.reset();
+    }
 
     void SetUp() override {
         umask(022);
-        skip_without(smb);
+        skip_without(share);
     }
 
-    static inline std::unique_ptr<SmbVolume> shared;
+    static inline std::unique_ptr<SambaServer> shared_server;
+    static inline std::unique_ptr<CifsMount> shared_share;
     static inline int cases_run = 0;
-    const SmbVolume& smb = *shared;
+    const SambaServer& server = *shared_server;
+    const CifsMount& share = *shared_share;
     const std::string file = "f" + std::to_string(++cases_run) + ".txt";
     const std::string dos_name = upper(file);
 };
@@ -64,23 +75,24 @@ class SmbDriveRefusal : public ::testing::Test {
 protected:
     void SetUp() override {
         umask(022);
-        skip_without(smb);
+        skip_without(share);
     }
     // The server serves the share as nobody, so that it refuses to change
     // a file only root may write.
-    SmbVolume smb{"nobody"};
+    SambaServer server{SambaGuest::NormalUser};
+    CifsMount share{server};
 };
 
 }  // namespace
 
 TEST_P(SmbDriveWord, TheServersWordIsListedAndChanged) {
     const WordCase& c = GetParam();
-    make_file(smb.root() + "/" + file, 4);
-    ASSERT_TRUE(smb.set_bits_by_smbclient(file, c.before));
+    make_file(share.root() + "/" + file, 4);
+    ASSERT_TRUE(set_bits_by_setmode(server, file, c.before));
 
     std::vector<std::string> arguments{file};
     arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
-    const ProgramRun run = atrset(smb.root(), arguments);
+    const ProgramRun run = atrset(share.root(), arguments);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(run.output.find("Attribute can not be changed"), std::string::npos) << run.output;
     const auto listed = listed_files(run.output);
@@ -88,7 +100,7 @@ TEST_P(SmbDriveWord, TheServersWordIsListedAndChanged) {
     EXPECT_EQ(listed.at(dos_name).previous, c.previous) << run.output;
     EXPECT_EQ(listed.at(dos_name).next, c.next) << run.output;
     // With none of the four, the server answers NORMAL (80h).
-    EXPECT_EQ(smb.words_by_smbclient({file}).at(file), c.after ? c.after : 0x80);
+    EXPECT_EQ(word_by_allinfo(server, file), c.after ? c.after : 0x80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmbDriveWord,
@@ -110,14 +122,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmbDriveWord,
 // change, and its word stays as it was, R included.
 TEST_F(SmbDriveRefusal, ChangeTheServerRefusesLeavesItsWordAsItWas) {
     // Made through the share, the file is nobody's until given to root.
-    make_file(smb.root() + "/locked.txt", 2);
-    ASSERT_TRUE(smb.set_bits_by_smbclient("locked.txt", 0x21));
-    ASSERT_EQ(chown(smb.on_server("locked.txt").c_str(), 0, 0), 0);
-    ASSERT_EQ(chmod(smb.on_server("locked.txt").c_str(), 0644), 0);
+    make_file(share.root() + "/locked.txt", 2);
+    ASSERT_TRUE(set_bits_by_setmode(server, "locked.txt", 0x21));
+    ASSERT_EQ(chown((server.share() + "/locked.txt").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((server.share() + "/locked.txt").c_str(), 0644), 0);
     for (const char* change : {"/R-", "/H+", "/A-"}) {
         SCOPED_TRACE(change);
-        const ProgramRun run = atrset(smb.root(), {"locked.txt", change});
+        const ProgramRun run = atrset(share.root(), {"locked.txt", change});
         EXPECT_NE(run.output.find("Attribute can not be changed"), std::string::npos) << run.output;
-        EXPECT_EQ(smb.words_by_smbclient({"locked.txt"}).at("locked.txt"), 0x21);
+        EXPECT_EQ(word_by_allinfo(server, "locked.txt"), 0x21);
     }
 }

@@ -2,7 +2,10 @@
 // A SambaServer's share mounted by the kernel's cifs client (SMB 3.1.1, as
 // a guest) on a directory of its own, unmounted when the record goes. It
 // needs the superuser and a kernel with cifs (Debian 12's has it; the lab
-// on that kernel runs it); where either is missing, `failure()` says so.
+// on that kernel runs it); where either is missing, or the server did not
+// start, `failure()` says so.
+#include <unistd.h>
+
 #include <string>
 
 #include "support/run_program.hpp"
@@ -13,6 +16,10 @@ namespace q7test {
 class CifsMount {
 public:
     explicit CifsMount(const SambaServer& server) {
+        if (!server.failure().empty()) {
+            why_not = "no server to mount: " + server.failure();
+            return;
+        }
         if (geteuid() != 0) {
             why_not = "mounting an SMB share needs the superuser";
             return;

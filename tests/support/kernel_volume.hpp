@@ -1,12 +1,13 @@
 #pragma once
 // A file system that keeps DOS's attributes itself, on one of the kernel's
-// own drivers, for one test: FAT on vfat, or NTFS on ntfs3, made as an
-// image in a temporary directory, mounted through a loop device beside it
-// and unmounted when the record goes. It needs the superuser and a kernel
-// with the driver: Debian 12's has vfat, and ntfs3 where the module was
-// built for it (LAB_NTFS3_MODULE names it, as the lab on that kernel
-// does). Where one is missing, `failure()` says so.
-#include <cstdint>
+// own drivers, for one test: FAT16 on vfat, or NTFS on ntfs3, made as an
+// image in a temporary directory, mounted through a loop device on a
+// directory beside it and unmounted when the record goes. Once unmounted,
+// the image is what the file system's own tools read (volume_views.hpp).
+// It needs the superuser and a kernel with the driver: Debian 12's has
+// vfat, and ntfs3 where the module was built for it (LAB_NTFS3_MODULE names
+// it, as the lab, tests/lab, does). Where one is missing, `failure()` says
+// so.
 #include <string>
 
 namespace q7test {
@@ -22,24 +23,28 @@ public:
     KernelVolume& operator=(const KernelVolume&) = delete;
 
     const std::string& failure() const { return why_not; }
+    // The failure is that the running kernel has no such driver, which no
+    // installation gives.
+    bool no_driver_here() const { return without_driver; }
+    // The mounted volume's root directory.
     const std::string& root() const { return mount_point; }
+    // The image, for the file system's own tools while it is not mounted.
+    const std::string& image_path() const { return image; }
 
+    // Mounts it again with the options it was last mounted with.
+    bool mount();
+    bool unmount();
     // Mounts the volume again with other options, files made before kept.
     bool remount(const std::string& options);
 
-    // The attribute byte or word the file system keeps for a file, through
-    // its driver's own interface (FAT_IOCTL_GET_ATTRIBUTES, system.ntfs_attrib);
-    // -1 when it gives none.
-    long word(const std::string& path) const;
-    bool set_word(const std::string& path, uint32_t word) const;
-
 private:
-    bool mount(const std::string& options);
+    bool has_driver();
 
     KernelDriver driver;
-    std::string image, mount_point;
+    std::string options, image, mount_point;
     bool mounted = false;
     std::string why_not;
+    bool without_driver = false;
 };
 
 }  // namespace q7test
