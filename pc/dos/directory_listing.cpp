@@ -1,5 +1,6 @@
 #include "pc/dos/directory_listing.hpp"
 
+#include "pc/base/settled.hpp"
 #include "pc/dos/attribute_store.hpp"
 #include "pc/dos/fat_directory.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
@@ -22,8 +23,10 @@ constexpr size_t listings_kept = 8;
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// The directory as it was read: its times unchanged since a read that
+// came well after its last change.
 bool same_directory(const DirectoryListing& listing, const struct stat& info) {
-    return listing.device == uint64_t(info.st_dev) && listing.inode == uint64_t(info.st_ino) &&
+    return listing.settled && listing.device == uint64_t(info.st_dev) && listing.inode == uint64_t(info.st_ino) &&
            listing.modified_ns == nanoseconds(info.st_mtim) && listing.changed_ns == nanoseconds(info.st_ctim);
 }
 
@@ -193,6 +196,7 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     listing->inode = uint64_t(info.st_ino);
     listing->modified_ns = nanoseconds(info.st_mtim);
     listing->changed_ns = nanoseconds(info.st_ctim);
+    listing->settled = settled(listing->changed_ns);
     listing->entries.reserve(names.size());
     listing->by_short_name.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {

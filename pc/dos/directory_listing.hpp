@@ -44,9 +44,12 @@ struct DirectoryListing {
     mutable std::optional<std::unordered_map<std::string, uint32_t>> by_folded_name;
     // 11-byte names that entries gone since an earlier read had in this run.
     std::unordered_set<std::string> retired_names;
-    // What the directory looked like when it was read.
+    // What the directory looked like when it was read, and whether it had
+    // last changed well before (else a change in the same clock tick may
+    // leave its times as they were).
     uint64_t device = 0, inode = 0;
     int64_t modified_ns = 0, changed_ns = 0;
+    bool settled = false;
     // Where its file system keeps DOS's attributes itself, their store
     // (attribute_store.hpp); null where they are user.DOSATTRIB's and the mode's.
     const AttributeStore* store = nullptr;
