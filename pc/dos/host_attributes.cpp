@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "pc/dos/access_acl.hpp"
+#include "pc/base/settled.hpp"
 #include "pc/dos/change_steps.hpp"
 
 namespace pc::dos {
@@ -37,21 +38,9 @@ constexpr int reopen_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 // What a look asks of an entry's inode.
 constexpr unsigned statx_mask = STATX_BASIC_STATS | STATX_BTIME;
 
-// A change made after a look moves the inode's change time past the
-// moment of the look; one made just before it may share its clock tick
-// with the change before it. Well past every filesystem clock's tick.
-constexpr int64_t settled_ns = 100'000'000;
-
 bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
 int64_t nanoseconds(const statx_timestamp& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-int64_t coarse_now_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return nanoseconds(now);
-}
 
 bool shown_to_dos(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }
 
@@ -160,6 +149,20 @@ bool same_file(const HostFile& shown, const struct statx& info) {
 }
 
 bool stat_handle(int fd, struct statx& info) { return statx(fd, "", AT_EMPTY_PATH, statx_mask, &info) == 0; }
+
+// The file system's own handle for the object behind `fd` (its type and
+// bytes), which tells it apart from an object made since on the same
+// inode number; empty where the file system gives none.
+std::string file_identity(int fd) {
+    alignas(file_handle) unsigned char room[sizeof(file_handle) + MAX_HANDLE_SZ];
+    auto* handle = reinterpret_cast<file_handle*>(room);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount_id = 0;
+    if (name_to_handle_at(fd, "", handle, &mount_id, AT_EMPTY_PATH) != 0) return {};
+    std::string identity(reinterpret_cast<const char*>(&handle->handle_type), sizeof handle->handle_type);
+    identity.append(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes);
+    return identity;
+}
 
 // What a link on the built-in drive leads to, as a path-only handle: the
 // text of the link held (which never changes) resolved from the link's
@@ -281,8 +284,16 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
             read = read_record_with(
                 [&](void* v, size_t n) { return getxattr(path.c_str(), record_name, v, n); }, file.stored_value);
         file.through_link = true;
+        if (!settled(nanoseconds(info.stx_ctime))) file.identity = file_identity(target.get());
     } else {
         if (!shown_to_dos(info.stx_mode)) return std::nullopt;
+        if (!settled(nanoseconds(info.stx_ctime))) {
+            // Changed a moment ago: looked at again through a handle of its
+            // own, so that its state and its identity are one object's.
+            const UniqueFd entry(openat(dir, host_name.c_str(), O_PATH | O_CLOEXEC | (drive.confined ? O_NOFOLLOW : 0)));
+            if (!entry || !stat_handle(entry.get(), info) || !shown_to_dos(info.stx_mode)) return std::nullopt;
+            file.identity = file_identity(entry.get());
+        }
         // Through the directory's handle; the last component not followed
         // on a confined drive (it was no link a moment ago).
         const EntrySeen seen{directory, host_name, !drive.confined, makedev(info.stx_dev_major, info.stx_dev_minor),
@@ -298,7 +309,7 @@ std::optional<HostFile> look_at_entry(const Drive& drive, const DirectoryListing
                 file.stored_value);
     }
     fill_from_statx(file, info, host_name);
-    file.settled = file.changed_ns < coarse_now_ns() - settled_ns;
+    file.settled = settled(file.changed_ns);
     fill_stored(file, read);
     return file;
 }
@@ -358,6 +369,8 @@ Taking take_entry(const Drive& drive, const DirectoryListing& directory, const s
     // 2. Checked: a regular file or a directory, and the one the search
     // looked at. Anything else was put in its place since.
     if (!shown_to_dos(info.stx_mode) || (shown && !same_file(*shown, info))) return refuse(error_code::access_denied);
+    if (shown && !shown->identity.empty() && file_identity(path.get()) != shown->identity)
+        return refuse(error_code::access_denied);
 
     // 3. Opened by reopening the checked handle: the very object checked.
     file.handle = UniqueFd(reopener.reopen(path.get(), reopen_flags));

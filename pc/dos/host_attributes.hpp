@@ -57,6 +57,11 @@ struct HostFile {
     // Last changed well before it was looked at, so that any change since
     // has moved `changed_ns`, however coarse the filesystem's clock.
     bool settled = false;
+    // Where it was not: a file made anew on the inode number just freed, in
+    // the same tick of that clock, has the same inode and birth time, so
+    // the file system's own handle for it is kept too (which holds the
+    // inode's generation); empty where the file system gives none.
+    std::string identity;
     bool through_link = false;  // the entry is a link, and this what it leads to
     uint64_t size = 0;
     int64_t modified = 0;    // seconds since 1970
