@@ -17,22 +17,13 @@
 #include "support/dos_files.hpp"
 #include "support/run_program.hpp"
 #include "support/samba_records.hpp"
+#include "support/samba_client.hpp"
 #include "support/samba_server.hpp"
 #include "support/required.hpp"
 
 using namespace q7test;
 
 namespace {
-
-// What Samba answers for a file with none of the attributes.
-constexpr int samba_normal = 0x80;
-
-// smbclient's setmode word for exactly this combination: "+ra-hs".
-std::string setmode_word(int bits) {
-    std::string on, off;
-    for (const Letter& l : letters) ((bits & l.bit) ? on : off) += char(l.letter - 'A' + 'a');
-    return (on.empty() ? "" : "+" + on) + (off.empty() ? "" : "-" + off);
-}
 
 std::optional<pc::dos::DosattribValue> parsed(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
@@ -65,15 +56,7 @@ protected:
 
     // What Samba says each file's attributes are (the word in allinfo).
     std::map<std::string, int> samba_attributes(const std::vector<std::string>& names) {
-        std::string commands;
-        for (const std::string& name : names) commands += "allinfo " + name + ";";
-        const auto run = samba.client(commands);
-        EXPECT_EQ(run.exit_code, 0) << run.output;
-        const std::vector<int> words = allinfo_attributes(run.output);
-        std::map<std::string, int> seen;
-        for (size_t i = 0; i < names.size(); ++i) seen[names[i]] = i < words.size() ? words[i] : -1;
-        EXPECT_EQ(words.size(), names.size()) << run.output;
-        return seen;
+        return q7test::samba_attributes(samba, names);
     }
 
     SambaServer samba;
@@ -82,14 +65,8 @@ protected:
 }  // namespace
 
 TEST_F(SambaInterop, WhatSambaSetsAtrsetShows) {
-    std::string commands;
-    std::vector<std::string> names;
-    for (const int bits : every_combination()) {
-        names.push_back(file_for(bits));
-        commands += "put " + local_file() + " " + file_for(bits) + ";setmode " + file_for(bits) + " " +
-                    setmode_word(bits) + ";";
-    }
-    const auto set = samba.client(commands);
+    const std::vector<std::string> names = every_combination_file();
+    const auto set = samba.client(put_every_combination(local_file()));
     ASSERT_EQ(set.exit_code, 0) << set.output;
     const auto seen = samba_attributes(names);
 

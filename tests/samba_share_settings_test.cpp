@@ -19,21 +19,12 @@
 #include "support/dos_files.hpp"
 #include "support/required.hpp"
 #include "support/run_program.hpp"
+#include "support/samba_client.hpp"
 #include "support/samba_server.hpp"
 
 using namespace q7test;
 
 namespace {
-
-// What Samba answers for a file with none of the attributes.
-constexpr int samba_normal = 0x80;
-
-// smbclient's setmode word for exactly this combination: "+ra-hs".
-std::string setmode_word(int bits) {
-    std::string on, off;
-    for (const Letter& l : letters) ((bits & l.bit) ? on : off) += char(l.letter - 'A' + 'a');
-    return (on.empty() ? "" : "+" + on) + (off.empty() ? "" : "-" + off);
-}
 
 // Samba's word for what ATRSET shows as `bits`.
 int samba_word(int bits) { return bits ? bits : samba_normal; }
@@ -42,19 +33,6 @@ ProgramRun atrset_on(const SambaServer& samba, const std::vector<std::string>& a
     nlohmann::json description;
     description["drives"]["C"] = samba.share();
     return run_program("atrset", arguments, {description.dump()});
-}
-
-// What Samba says each file's attributes are (the word in allinfo).
-std::map<std::string, int> samba_attributes(const SambaServer& samba, const std::vector<std::string>& names) {
-    std::string commands;
-    for (const std::string& name : names) commands += "allinfo " + name + ";";
-    const auto run = samba.client(commands);
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    const std::vector<int> words = allinfo_attributes(run.output);
-    EXPECT_EQ(words.size(), names.size()) << run.output;
-    std::map<std::string, int> seen;
-    for (size_t i = 0; i < names.size(); ++i) seen[names[i]] = i < words.size() ? words[i] : -1;
-    return seen;
 }
 
 // A file the share holds, made on the Linux side.
@@ -160,14 +138,8 @@ protected:
 // execute bits, which ATRSET never reads; it shows R from the mode, and
 // A for every file, as for any file without a record.
 TEST_F(SambaModeBits, WhatSambaSetsAtrsetShowsOnlyAsReadOnly) {
-    std::string commands;
-    std::vector<std::string> names;
-    for (const int bits : every_combination()) {
-        names.push_back(file_for(bits));
-        commands += "put " + local_file() + " " + file_for(bits) + ";setmode " + file_for(bits) + " " +
-                    setmode_word(bits) + ";";
-    }
-    const auto set = samba.client(commands);
+    const std::vector<std::string> names = every_combination_file();
+    const auto set = samba.client(put_every_combination(local_file()));
     ASSERT_EQ(set.exit_code, 0) << set.output;
     const auto seen = samba_attributes(samba, names);
     const ProgramRun listing = atrset_on(samba, {"*.*"});

@@ -12,6 +12,7 @@
 
 #include "support/kernel_volume.hpp"
 #include "support/run_program.hpp"
+#include "support/samba_client.hpp"
 #include "support/samba_server.hpp"
 
 namespace q7test {
@@ -126,9 +127,7 @@ int word_by_allinfo(const SambaServer& server, const std::string& name) {
 }
 
 bool set_bits_by_setmode(const SambaServer& server, const std::string& name, int bits) {
-    std::string on, off;
-    for (const auto& [letter, bit] : dos_letters) ((bits & bit) ? on : off) += char(letter - 'A' + 'a');
-    server.client("setmode \"" + name + "\" " + (on.empty() ? "" : "+" + on) + (off.empty() ? "" : "-" + off));
+    server.client("setmode \"" + name + "\" " + setmode_word(bits));
     const int word = word_by_allinfo(server, name);
     return word >= 0 && (word & 0x27) == bits;
 }
