@@ -2,6 +2,7 @@
 
 #include "pc/base/settled.hpp"
 #include "pc/dos/attribute_store.hpp"
+#include "pc/dos/fat_attributes.hpp"
 #include "pc/dos/fat_directory.hpp"
 #include "pc/dos/ntfs_attributes.hpp"
 #include "pc/dos/ntfs_dos_names.hpp"
@@ -128,8 +129,11 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     std::vector<Found> found;
     // Per found entry, the short name its file system keeps (FAT only).
     std::vector<std::optional<ShortName>> found_on_disk;
+    // Where the file system keeps DOS's attributes itself; FAT keeps the
+    // short names too.
+    const AttributeStore* store = directory_store(handle.get());
     std::optional<std::vector<FatDirectoryEntry>> fat_entries;
-    if (directory_is_fat(handle.get())) fat_entries = read_fat_directory(handle.get());
+    if (store == &fat_attribute_store()) fat_entries = read_fat_directory(handle.get());
     if (fat_entries) add_fat_entries(handle.get(), *fat_entries, found, found_on_disk);
     else if (!read_plain_directory(drive, handle.get(), components, found)) return nullptr;
 
@@ -166,7 +170,6 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     }
     found.clear();
     // NTFS's DOS names are asked for entry by entry, once the names are known.
-    const AttributeStore* store = directory_store(handle.get());
     if (store == &ntfs3g_attribute_store() && directory_shows_dos_names(handle.get()))
         on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
 

@@ -1,9 +1,7 @@
 #include "pc/dos/fat_directory.hpp"
 
-#include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,11 +15,6 @@ bool is_dot_or_dot_dot(const char* name) {
 }
 
 }  // namespace
-
-bool directory_is_fat(int directory_handle) {
-    struct statfs about;
-    return fstatfs(directory_handle, &about) == 0 && about.f_type == MSDOS_SUPER_MAGIC;
-}
 
 std::optional<std::vector<FatDirectoryEntry>> read_fat_directory(int directory_handle) {
     if (lseek(directory_handle, 0, SEEK_SET) != 0) return std::nullopt;

@@ -9,9 +9,6 @@
 
 namespace pc::dos {
 
-// Whether the file system of a directory is FAT: asked once of its handle.
-bool directory_is_fat(int directory_handle);
-
 struct FatDirectoryEntry {
     std::string host_name;   // the name Linux shows (the long one where there is one)
     std::string short_name;  // the entry's 8.3 name on disk, as the driver writes it out
