@@ -69,8 +69,8 @@ void finish_rom_area(Memory& memory, uint32_t video_size, uint32_t system_size) 
 void map_rom_images(Memory& memory, const MachineDescription& description,
                     std::span<const Memory::BuiltInImage> also) {
     const auto system = built_in_system_rom().last(std::min<size_t>(built_in_system_rom().size(), system_rom_size));
+    // In the order of their addresses, as they lie in the program's file.
     std::vector<Memory::BuiltInImage> built_in(also.begin(), also.end());
-    built_in.push_back({memory_size - uint32_t(system.size()), system});
     uint32_t video_size = 0;
     if (description.video && description.video->rom) {
         video_size = lay_image(memory, *description.video->rom, video_rom_room, FileEnd::Start, rom_area_start);
@@ -78,7 +78,10 @@ void map_rom_images(Memory& memory, const MachineDescription& description,
         const auto video = built_in_video_rom().first(std::min<size_t>(built_in_video_rom().size(), video_rom_room));
         built_in.push_back({rom_area_start, video});
         video_size = uint32_t(video.size());
+        if (const auto room = built_in_option_room(); !room.empty() && video_size + room.size() == video_rom_room)
+            built_in.push_back({rom_area_start + video_size, room});
     }
+    built_in.push_back({memory_size - uint32_t(system.size()), system});
     memory.load_built_in(built_in);
     finish_rom_area(memory, video_size, uint32_t(system.size()));
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A whole text memory of blank cells (a space in light grey on black), in
-// the program's file on pages of its own (writable data that nothing
-// writes in place): laid at power-on by moving its pages, so that a run
-// makes no page of text memory it leaves blank.
+// the program's file on whole pages (writable data that nothing writes in
+// place): laid at power-on by moving its pages, so that a run makes no
+// page of text memory it leaves blank.
 #include <cstdint>
 #include <span>
 
