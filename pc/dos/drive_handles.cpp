@@ -68,9 +68,11 @@ std::string handle_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); 
 
 std::string handle_path(int fd, const std::string& name) { return handle_path(fd) + "/" + name; }
 
-HandleReopener::HandleReopener() : own_handles_(open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-
 int HandleReopener::reopen(int fd, int flags) const {
+    if (!opened_) {
+        own_handles_ = UniqueFd(open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        opened_ = true;
+    }
     if (!own_handles_) return open(handle_path(fd).c_str(), flags | O_CLOEXEC);
     return openat(own_handles_.get(), std::to_string(fd).c_str(), flags | O_CLOEXEC);
 }

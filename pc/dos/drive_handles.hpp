@@ -40,14 +40,16 @@ std::string handle_path(int fd, const std::string& name);
 
 // Opens the object behind a handle again, with other flags, through
 // /proc/self/fd opened once: one component to look up per call instead
-// of a path through /proc.
+// of a path through /proc. It is opened at the first call, not before:
+// looking it up costs more than a listing of a few files, which needs
+// none.
 class HandleReopener {
 public:
-    HandleReopener();
     int reopen(int fd, int flags) const;  // -1 with errno set
 
 private:
-    UniqueFd own_handles_;
+    mutable UniqueFd own_handles_;
+    mutable bool opened_ = false;
 };
 
 }  // namespace pc::dos
