@@ -1,5 +1,6 @@
 #include "pc/dos/dos_names.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,7 +41,9 @@ ShortName blank_name() {
 // byte of one) and every character DOS forbids as one "_". Dots are kept
 // for the caller to split at.
 std::string alias_characters(std::string_view host_name) {
-    std::string out;
+    // Never longer than the name: written in place, cut to length once.
+    std::string out(host_name.size(), '\0');
+    size_t length = 0;
     int continuation_left = 0;
     for (const char c : host_name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -53,17 +56,18 @@ std::string alias_characters(std::string_view host_name) {
             if ((byte & 0xE0) == 0xC0) continuation_left = 1;
             else if ((byte & 0xF0) == 0xE0) continuation_left = 2;
             else if ((byte & 0xF8) == 0xF0) continuation_left = 3;
-            out += '_';
+            out[length++] = '_';
         } else if (c == ' ') {
             // blanks are left out of short names
         } else if (c == '.') {
-            out += '.';
+            out[length++] = '.';
         } else if (is_short_name_character(c)) {
-            out += upper_ascii(c);
+            out[length++] = upper_ascii(c);
         } else {
-            out += '_';
+            out[length++] = '_';
         }
     }
+    out.resize(length);
     return out;
 }
 
@@ -73,18 +77,20 @@ struct AliasBasis {
 };
 
 AliasBasis alias_basis(std::string_view host_name) {
-    std::string chars = alias_characters(host_name);
-    const size_t first_kept = chars.find_first_not_of('.');
-    chars.erase(0, first_kept == std::string::npos ? chars.size() : first_kept);
+    const std::string chars = alias_characters(host_name);
+    std::string_view kept(chars);
+    kept.remove_prefix(std::min(kept.find_first_not_of('.'), kept.size()));
     AliasBasis basis;
-    const size_t last_dot = chars.rfind('.');
-    const std::string_view name_part =
-        last_dot == std::string::npos ? std::string_view(chars) : std::string_view(chars).substr(0, last_dot);
-    if (last_dot != std::string::npos) basis.extension = chars.substr(last_dot + 1, 3);
+    const size_t last_dot = kept.rfind('.');
+    const std::string_view name_part = kept.substr(0, last_dot);
+    if (last_dot != std::string_view::npos) basis.extension = kept.substr(last_dot + 1, 3);
+    char name[8];
+    size_t length = 0;
     for (const char c : name_part) {
-        if (c != '.' && basis.name.size() < 8) basis.name += c;
+        if (c != '.' && length < sizeof name) name[length++] = c;
     }
-    if (basis.name.empty()) basis.name = "_";
+    if (length == 0) name[length++] = '_';
+    basis.name.assign(name, length);
     return basis;
 }
 
@@ -98,11 +104,16 @@ ShortName make_short_name(std::string_view name, std::string_view extension) {
 // The alias with the lowest free number: "~1" to "~9" behind up to six
 // characters of the basis, "~10" to "~99" behind up to five, and so on.
 std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis) {
-    for (uint32_t first = 1, limit = 10; first <= highest_alias_number; first = limit, limit *= 10) {
-        const size_t tail_size = 1 + (first < 10 ? 1 : first < 100 ? 2 : first < 1000 ? 3 : first < 10000 ? 4 : first < 100000 ? 5 : 6);
-        const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - tail_size);
-        if (const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit))
-            return make_short_name(std::string(prefix) + "~" + std::to_string(*number), basis.extension);
+    size_t digits = 1;
+    for (uint32_t first = 1, limit = 10; first <= highest_alias_number; first = limit, limit *= 10, ++digits) {
+        const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - 1 - digits);
+        const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit);
+        if (!number) continue;
+        ShortName alias = make_short_name(prefix, basis.extension);
+        alias[prefix.size()] = '~';
+        for (size_t place = prefix.size() + digits, rest = *number; place > prefix.size(); --place, rest /= 10)
+            alias[place] = char('0' + rest % 10);
+        return alias;
     }
     return std::nullopt;
 }
