@@ -138,22 +138,25 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     else if (!read_plain_directory(drive, handle.get(), components, found)) return nullptr;
 
     // In byte order of the names (which a directory holds once each): the
-    // entries are sorted by their first eight bytes as one number, the
-    // rest of the name only where those are the same, and each name is
-    // then moved once into place.
+    // entries are sorted by their first sixteen bytes as two numbers (no
+    // name holds a NUL, so a shorter name's zeros come first), the rest of
+    // the name only where those are the same, and each name is then moved
+    // once into place.
     struct Place {
-        uint64_t first_bytes;
+        uint64_t first_bytes, next_bytes;
         uint32_t index;
     };
+    const auto bytes_as_number = [](const std::string& name, size_t from) {
+        uint64_t number = 0;
+        for (size_t b = from; b < from + 8; ++b) number = number << 8 | (b < name.size() ? uint8_t(name[b]) : 0);
+        return number;
+    };
     std::vector<Place> order(found.size());
-    for (uint32_t i = 0; i < order.size(); ++i) {
-        uint64_t first_bytes = 0;
-        const std::string& name = found[i].name;
-        for (size_t b = 0; b < 8; ++b) first_bytes = first_bytes << 8 | (b < name.size() ? uint8_t(name[b]) : 0);
-        order[i] = {first_bytes, i};
-    }
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = {bytes_as_number(found[i].name, 0), bytes_as_number(found[i].name, 8), i};
     std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
         if (a.first_bytes != b.first_bytes) return a.first_bytes < b.first_bytes;
+        if (a.next_bytes != b.next_bytes) return a.next_bytes < b.next_bytes;
         return found[a.index].name < found[b.index].name;
     });
 
@@ -163,7 +166,8 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     names.reserve(found.size());
     directories.reserve(found.size());
     on_disk.reserve(found_on_disk.size());
-    for (const auto& [first_bytes, i] : order) {
+    for (const Place& place : order) {
+        const uint32_t i = place.index;
         names.push_back(std::move(found[i].name));
         directories.push_back(found[i].is_directory);
         if (!found_on_disk.empty()) on_disk.push_back(found_on_disk[i]);
