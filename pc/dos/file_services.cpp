@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "pc/dos/host_attributes.hpp"
 #include "pc/dos/search_pattern.hpp"
@@ -75,11 +76,11 @@ FileServices::HostSide& FileServices::host() {
 }
 
 DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
-                                   const std::optional<SearchHit>& hit) {
+                                   std::optional<SearchHit> hit) {
     if (!hit) return search_over();
-    last_shown_ = {search.directory, hit->index, hit->file};
     write_search_result(memory_, transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index],
                         stamps_);
+    last_shown_ = {search.directory, hit->index, std::move(hit->file)};
     return DosResult::success();
 }
 
@@ -155,11 +156,11 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     search.directory = place.directory;
     search.pattern = search_pattern(place.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_, search_costs_);
+    std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_, search_costs_);
     if (!hit) return search_over();
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
-    return report_hit(search, number, place.drive, hit);
+    return report_hit(search, number, place.drive, std::move(hit));
 }
 
 DosResult FileServices::find_next_file(CpuRegisters& registers) {
@@ -168,9 +169,9 @@ DosResult FileServices::find_next_file(CpuRegisters& registers) {
     if (!search) return DosResult::failure(error_code::no_more_files);
     const auto drive = host().drives.drives.find(search->directory->drive);
     if (drive == host().drives.drives.end()) return DosResult::failure(error_code::no_more_files);
-    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_, search_costs_);
+    std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_, search_costs_);
     registers.ax = 0;
-    return report_hit(*search, position.number, drive->first, hit);
+    return report_hit(*search, position.number, drive->first, std::move(hit));
 }
 
 DosResult FileServices::file_attributes(CpuRegisters& registers) {
@@ -208,8 +209,10 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
         registers.ax = file->attribute_byte;
         return DosResult::success();
     }
-    const auto fault = set_attributes_faults_.find(display_name(entry.short_name));
-    if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
+    if (!set_attributes_faults_.empty()) {
+        const auto fault = set_attributes_faults_.find(display_name(entry.short_name));
+        if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
+    }
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
     const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
     Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, host().caller,

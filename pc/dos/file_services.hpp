@@ -61,7 +61,7 @@ public:
 
 private:
     DosResult search_over();
-    DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit);
+    DosResult report_hit(const FileSearch& search, uint32_t number, char drive, std::optional<SearchHit> hit);
 
     // The entry the latest search result showed, and its attribute byte
     // then: a program that sets that entry's attributes computed them
