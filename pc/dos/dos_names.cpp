@@ -174,13 +174,15 @@ size_t ShortNameHash::operator()(const ShortName& name) const {
 }
 
 std::string display_name(const ShortName& name) {
-    std::string out;
-    for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out += name[i];
+    // At most 12 characters: made in place, then copied once.
+    char out[12];
+    size_t length = 0;
+    for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out[length++] = name[i];
     if (name[8] != ' ') {
-        out += '.';
-        for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out += name[i];
+        out[length++] = '.';
+        for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out[length++] = name[i];
     }
-    return out;
+    return std::string(out, length);
 }
 
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names) {

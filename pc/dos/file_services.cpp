@@ -95,12 +95,10 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
     return DosResult::success();
 }
 
-std::string FileServices::transfer_area_bytes() const {
-    std::string bytes = {char(transfer_area_.segment), char(transfer_area_.segment >> 8),
-                         char(transfer_area_.offset), char(transfer_area_.offset >> 8)};
-    bytes.resize(4 + search_record_bytes);
-    read_in_segment(memory_, transfer_area_.segment, transfer_area_.offset,
-                    {reinterpret_cast<uint8_t*>(bytes.data() + 4), search_record_bytes});
+FileServices::TransferAreaBytes FileServices::transfer_area_bytes() const {
+    TransferAreaBytes bytes{uint8_t(transfer_area_.segment), uint8_t(transfer_area_.segment >> 8),
+                            uint8_t(transfer_area_.offset), uint8_t(transfer_area_.offset >> 8)};
+    read_in_segment(memory_, transfer_area_.segment, transfer_area_.offset, std::span(bytes).subspan(4));
     return bytes;
 }
 
@@ -108,7 +106,10 @@ std::string FileServices::memory_read_by(const CpuRegisters& registers) const {
     switch (registers.ah()) {
         case 0x43:
         case 0x4E: return asciz_bytes(memory_, registers.ds, registers.dx);
-        case 0x4F: return transfer_area_bytes();
+        case 0x4F: {
+            const TransferAreaBytes bytes = transfer_area_bytes();
+            return std::string(bytes.begin(), bytes.end());
+        }
         default: return {};
     }
 }
