@@ -134,6 +134,12 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     const AttributeStore* store = directory_store(handle.get());
     std::optional<std::vector<FatDirectoryEntry>> fat_entries;
     if (store == &fat_attribute_store()) fat_entries = read_fat_directory(handle.get());
+    // Room for the entries at once, as the directory's size suggests (an
+    // entry takes 12 bytes or more in most file systems): a large
+    // directory is not copied over and over as it is read. Room beyond
+    // what is used is never touched.
+    constexpr size_t most_reserved = size_t(1) << 20;
+    found.reserve(std::min(size_t(info.st_size > 0 ? info.st_size : 0) / 16, most_reserved));
     if (fat_entries) add_fat_entries(handle.get(), *fat_entries, found, found_on_disk);
     else if (!read_plain_directory(drive, handle.get(), components, found)) return nullptr;
 
@@ -172,7 +178,10 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
         directories.push_back(found[i].is_directory);
         if (!found_on_disk.empty()) on_disk.push_back(found_on_disk[i]);
     }
-    found.clear();
+    // Given back before the names are assigned, which is when a listing
+    // needs the most memory.
+    std::vector<Found>().swap(found);
+    std::vector<Place>().swap(order);
     // NTFS's DOS names are asked for entry by entry, once the names are known.
     if (store == &ntfs3g_attribute_store() && directory_shows_dos_names(handle.get()))
         on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
@@ -205,13 +214,13 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     listing->changed_ns = nanoseconds(info.st_ctim);
     listing->settled = settled(listing->changed_ns);
     listing->entries.reserve(names.size());
-    listing->by_short_name.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (!short_names[i]) continue;
-        const auto index = uint32_t(listing->entries.size());
         listing->entries.push_back({std::move(names[i]), *short_names[i], directories[i]});
-        listing->by_short_name.emplace(*short_names[i], index);
     }
+    const std::vector<DirectoryEntry>& entries = listing->entries;
+    listing->by_short_name.build(uint32_t(entries.size()),
+                                 [&](uint32_t i) -> const ShortName& { return entries[i].short_name; });
     return listing;
 }
 
@@ -247,10 +256,9 @@ std::shared_ptr<const DirectoryListing> ListingCache::kept(char letter,
 std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name, NameRole role) {
     if (is_device_name(dos_name)) return std::nullopt;
     if (role == NameRole::LastComponent && has_second_dot(dos_name)) return std::nullopt;
-    const auto by_short = [&](const ShortName& name) -> std::optional<uint32_t> {
-        const auto at = listing.by_short_name.find(name);
-        if (at == listing.by_short_name.end()) return std::nullopt;
-        return at->second;
+    const auto by_short = [&](const ShortName& name) {
+        return listing.by_short_name.find(
+            name, [&](uint32_t i) -> const ShortName& { return listing.entries[i].short_name; });
     };
     if (const std::optional<ShortName> short_name = short_name_from_text(dos_name)) {
         if (const auto at = by_short(*short_name)) return at;

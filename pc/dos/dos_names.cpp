@@ -204,7 +204,7 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
                                                          const std::vector<std::optional<ShortName>>& on_disk) {
     std::vector<std::optional<ShortName>> names(host_names.size());
     std::unordered_set<ShortName, ShortNameHash> taken;
-    taken.reserve(host_names.size() * 2);
+    taken.reserve(host_names.size());
 
     // The file system's own names first: no other rule may give one of
     // them to another entry.
