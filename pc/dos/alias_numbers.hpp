@@ -42,6 +42,16 @@ struct AliasNumbers {
     };
     std::array<FullRange, 8> full_ranges{};
     size_t next_full_range = 0;
+    // The group last packed, by its prefix and extension as given: the
+    // names of one basis ask for the same few groups in turn.
+    struct PackedGroup {
+        std::array<char, 6> prefix{};
+        std::array<char, 3> extension{};
+        uint8_t prefix_size = 0, extension_size = 0;
+        std::optional<uint64_t> group;
+    };
+    std::array<PackedGroup, 8> packed_groups{};
+    size_t next_packed_group = 0;
 };
 
 // The highest number an alias can carry ("X~999999").

@@ -34,8 +34,14 @@ void read_in_segment(const Memory& memory, uint16_t segment, uint16_t offset, st
 // or all that are looked at.
 std::string asciz_bytes(const Memory& memory, uint16_t segment, uint16_t offset) {
     std::array<uint8_t, longest_path> bytes;
-    read_in_segment(memory, segment, offset, bytes);
-    const auto nul = std::find(bytes.begin(), bytes.end(), 0);
+    // Most names end within their first bytes: those are read first.
+    constexpr size_t first_look = 32;
+    read_in_segment(memory, segment, offset, std::span(bytes).first(first_look));
+    auto nul = std::find(bytes.begin(), bytes.begin() + first_look, 0);
+    if (nul == bytes.begin() + first_look) {
+        read_in_segment(memory, segment, uint16_t(offset + first_look), std::span(bytes).subspan(first_look));
+        nul = std::find(nul, bytes.end(), 0);
+    }
     return std::string(bytes.begin(), nul == bytes.end() ? nul : nul + 1);
 }
 
@@ -187,9 +193,11 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
         return DosResult::failure(error_code::file_not_found);
     std::shared_ptr<const DirectoryListing> directory = place.directory;
     std::optional<uint32_t> index;
-    // Most often the name is the one the latest search result gave.
+    // Most often the name is the one the latest search result gave, as it
+    // gave it.
     if (last_shown_.directory == directory &&
-        short_name_from_text(place.last_component) == directory->entries[last_shown_.index].short_name)
+        (place.last_component == display_name(directory->entries[last_shown_.index].short_name) ||
+         short_name_from_text(place.last_component) == directory->entries[last_shown_.index].short_name))
         index = last_shown_.index;
     else index = find_entry(*directory, place.last_component);
     if (!index) {

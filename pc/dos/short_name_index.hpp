@@ -18,7 +18,11 @@ public:
     template <typename NameOf>
     void build(uint32_t count, NameOf name_of) {
         size_t room = 16;
-        while (room < size_t(count) * 2) room *= 2;
+        shift_ = 60;
+        while (room < size_t(count) * 2) {
+            room *= 2;
+            --shift_;
+        }
         slots_.assign(room, empty);
         for (uint32_t i = 0; i < count; ++i) {
             const ShortName& name = name_of(i);
@@ -38,9 +42,14 @@ public:
 
 private:
     static constexpr uint32_t empty = UINT32_MAX;
-    size_t first_slot(const ShortName& name) const { return ShortNameHash{}(name) & (slots_.size() - 1); }
+    // The hash's top bits, spread once more: its low bits alone vary
+    // little between names that share their first characters.
+    size_t first_slot(const ShortName& name) const {
+        return size_t((uint64_t(ShortNameHash{}(name)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
 
     std::vector<uint32_t> slots_;  // a power of two, at most half of them used
+    unsigned shift_ = 60;          // 64 less the bits of a slot's number
 };
 
 }  // namespace pc::dos
