@@ -173,16 +173,20 @@ size_t ShortNameHash::operator()(const ShortName& name) const {
     return size_t(mixed ^ (mixed >> 31));
 }
 
-std::string display_name(const ShortName& name) {
-    // At most 12 characters: made in place, then copied once.
-    char out[12];
+size_t display_name_into(const ShortName& name, std::span<char, 12> out) {
     size_t length = 0;
     for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out[length++] = name[i];
     if (name[8] != ' ') {
         out[length++] = '.';
         for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out[length++] = name[i];
     }
-    return std::string(out, length);
+    return length;
+}
+
+std::string display_name(const ShortName& name) {
+    // Made in place, then copied once.
+    std::array<char, 12> out;
+    return std::string(out.data(), display_name_into(name, out));
 }
 
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names) {
