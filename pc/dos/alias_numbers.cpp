@@ -1,6 +1,5 @@
 #include "pc/dos/alias_numbers.hpp"
 
-#include <algorithm>
 #include <array>
 
 namespace pc::dos {
@@ -42,24 +41,6 @@ std::optional<uint64_t> group_of(std::string_view prefix, std::string_view exten
     uint64_t group = 0;
     if (!pack_codes(group, prefix, 6) || !pack_codes(group, extension, 3)) return std::nullopt;
     return group;
-}
-
-// group_of, for a prefix and extension packed lately looked up first.
-std::optional<uint64_t> packed_group(AliasNumbers& numbers, std::string_view prefix, std::string_view extension) {
-    if (prefix.size() > 6 || extension.size() > 3) return std::nullopt;
-    for (const AliasNumbers::PackedGroup& packed : numbers.packed_groups)
-        if (packed.prefix_size == prefix.size() && packed.extension_size == extension.size() &&
-            std::equal(prefix.begin(), prefix.end(), packed.prefix.begin()) &&
-            std::equal(extension.begin(), extension.end(), packed.extension.begin()) && packed.group)
-            return packed.group;
-    AliasNumbers::PackedGroup& packed = numbers.packed_groups[numbers.next_packed_group];
-    numbers.next_packed_group = (numbers.next_packed_group + 1) % numbers.packed_groups.size();
-    std::copy(prefix.begin(), prefix.end(), packed.prefix.begin());
-    std::copy(extension.begin(), extension.end(), packed.extension.begin());
-    packed.prefix_size = uint8_t(prefix.size());
-    packed.extension_size = uint8_t(extension.size());
-    packed.group = group_of(prefix, extension);
-    return packed.group;
 }
 
 std::string_view without_blanks_behind(std::string_view text) {
@@ -105,18 +86,10 @@ void mark_alias_taken(AliasNumbers& numbers, std::string_view eleven_bytes) {
 
 std::optional<uint32_t> take_alias_number(AliasNumbers& numbers, std::string_view prefix,
                                           std::string_view extension, uint32_t from, uint32_t limit) {
-    const auto group = packed_group(numbers, prefix, extension);
+    const auto group = group_of(prefix, extension);
     if (!group) return std::nullopt;
-    limit = std::min(limit, highest_alias_number + 1);
-    for (const AliasNumbers::FullRange& full : numbers.full_ranges)
-        if (full.group == *group && full.from == from && limit <= full.limit) return std::nullopt;
     const uint32_t number = lowest_free(numbers, *group, from);
-    if (number >= limit) {
-        // A number taken stays taken: the range stays full.
-        numbers.full_ranges[numbers.next_full_range] = {*group, from, limit};
-        numbers.next_full_range = (numbers.next_full_range + 1) % numbers.full_ranges.size();
-        return std::nullopt;
-    }
+    if (number >= limit || number > highest_alias_number) return std::nullopt;
     numbers.next_untried.try_emplace({*group, number}, number + 1);
     return number;
 }

@@ -3,7 +3,6 @@
 // directory: the lowest free number is found in near-constant time
 // however many names share a prefix, so a directory of any size gets its
 // aliases in O(n log n).
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,25 +32,6 @@ struct AliasNumbers {
     // free one (the taken numbers form chains that are shortened as they
     // are walked).
     std::unordered_map<AliasKey, uint32_t, AliasKeyHash> next_untried;
-    // Ranges of numbers lately found with none free, from `from` up to
-    // below `limit` in `group`: names that share a basis come one after
-    // another, and each would walk its full ranges again.
-    struct FullRange {
-        uint64_t group = 0;
-        uint32_t from = 0, limit = 0;
-    };
-    std::array<FullRange, 8> full_ranges{};
-    size_t next_full_range = 0;
-    // The group last packed, by its prefix and extension as given: the
-    // names of one basis ask for the same few groups in turn.
-    struct PackedGroup {
-        std::array<char, 6> prefix{};
-        std::array<char, 3> extension{};
-        uint8_t prefix_size = 0, extension_size = 0;
-        std::optional<uint64_t> group;
-    };
-    std::array<PackedGroup, 8> packed_groups{};
-    size_t next_packed_group = 0;
 };
 
 // The highest number an alias can carry ("X~999999").

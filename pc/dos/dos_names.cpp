@@ -102,10 +102,14 @@ ShortName make_short_name(std::string_view name, std::string_view extension) {
 }
 
 // The alias with the lowest free number: "~1" to "~9" behind up to six
-// characters of the basis, "~10" to "~99" behind up to five, and so on.
-std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis) {
+// characters of the basis, "~10" to "~99" behind up to five, and so on,
+// looked for from the range that starts at `first` (1, 10, 100, ...) on.
+// `first` becomes the range it was found in: a range with no number free
+// stays so, for the names of the same basis that follow.
+std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis, uint32_t& first) {
     size_t digits = 1;
-    for (uint32_t first = 1, limit = 10; first <= highest_alias_number; first = limit, limit *= 10, ++digits) {
+    for (uint32_t start = 10; start <= first; start *= 10) ++digits;
+    for (uint32_t limit = first * 10; first <= highest_alias_number; first = limit, limit *= 10, ++digits) {
         const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - 1 - digits);
         const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit);
         if (!number) continue;
@@ -236,8 +240,16 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
     numbers.next_untried.reserve(host_names.size() + earlier.retired.size());
     for (const ShortName& key : taken) mark_alias_taken(numbers, std::string_view(key.data(), key.size()));
     for (const std::string& key : earlier.retired) mark_alias_taken(numbers, key);
+    // Names of one basis mostly come one after another (the order is the
+    // host names'): each starts where the one before found room.
+    AliasBasis last_basis;
+    uint32_t first_with_room = 1;
     for (size_t i = 0; i < host_names.size(); ++i) {
-        if (!names[i]) names[i] = take_alias(numbers, alias_basis(host_names[i]));
+        if (names[i]) continue;
+        AliasBasis basis = alias_basis(host_names[i]);
+        if (basis.name != last_basis.name || basis.extension != last_basis.extension) first_with_room = 1;
+        names[i] = take_alias(numbers, basis, first_with_room);
+        last_basis = std::move(basis);
     }
     return names;
 }
