@@ -10,6 +10,7 @@
 
 #include "pc/dos/dos_names.hpp"
 #include "pc/dos/search_pattern.hpp"
+#include "pc/dos/short_name_index.hpp"
 
 using pc::dos::assign_short_names;
 using pc::dos::display_name;
@@ -220,6 +221,38 @@ void PrintTo(const NameShape& shape, std::ostream* out) { *out << shape.name; }
 class ShortNamesOfShape : public testing::TestWithParam<NameShape> {};
 
 }  // namespace
+
+// A listing's index of short names: each name leads to the first entry
+// that has it and a name no entry has to none, however the names crowd
+// (thousands of one stem share their first bytes and most of their hash).
+TEST(ShortNameIndex, EachNameLeadsToTheFirstEntryThatHasIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;
+        std::vector<std::string> absent;
+    };
+    std::vector<std::string> one_stem;
+    for (const auto& name : assign_short_names(numbered("file%06d.txt", 1, 5000))) one_stem.push_back(display_name(*name));
+    const Case cases[] = {
+        {"aliases of one stem", one_stem, {"FILE~0.TXT", "FIL~5001.TXT", "FILE00~1"}},
+        {"the same name twice", {"A.TXT", "B.TXT", "A.TXT"}, {"C.TXT"}},
+        {"no entries", {}, {"A.TXT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ShortName> names;
+        for (const std::string& text : c.shown) names.push_back(*short_name_from_text(text));
+        const auto name_of = [&](uint32_t i) -> const ShortName& { return names[i]; };
+        pc::dos::ShortNameIndex index;
+        index.build(uint32_t(names.size()), name_of);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const size_t first = size_t(std::find(names.begin(), names.end(), names[i]) - names.begin());
+            EXPECT_EQ(index.find(names[i], name_of), std::optional<uint32_t>(uint32_t(first))) << c.shown[i];
+        }
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(index.find(*short_name_from_text(text), name_of), std::nullopt) << text;
+    }
+}
 
 // Every alias is the lowest free "~N" for its basis, however many names
 // share a prefix; all are valid 8.3 names, none taken twice, and a second

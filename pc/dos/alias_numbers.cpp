@@ -1,6 +1,6 @@
 #include "pc/dos/alias_numbers.hpp"
 
-#include <vector>
+#include <array>
 
 namespace pc::dos {
 
@@ -11,22 +11,35 @@ namespace {
 constexpr std::string_view alias_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
 static_assert(alias_alphabet.size() < 64);
 
+// Every byte's code, looked up for each character of every alias tried:
+// 0 for a byte no alias holds.
+constexpr std::array<uint8_t, 256> alias_codes = [] {
+    std::array<uint8_t, 256> codes{};
+    for (size_t place = 0; place < alias_alphabet.size(); ++place)
+        codes[static_cast<unsigned char>(alias_alphabet[place])] = uint8_t(place + 1);
+    return codes;
+}();
+
+// Packs up to `width` characters, 6 bits each, behind `group`; false when
+// one of them can be in no alias.
+bool pack_codes(uint64_t& group, std::string_view part, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        uint64_t code = 0;
+        if (i < part.size()) {
+            code = alias_codes[static_cast<unsigned char>(part[i])];
+            if (code == 0) return false;
+        }
+        group = group << 6 | code;
+    }
+    return true;
+}
+
 // Empty when the prefix or extension is too long or holds a character no
 // alias can hold; such a name can be no alias's.
 std::optional<uint64_t> group_of(std::string_view prefix, std::string_view extension) {
     if (prefix.size() > 6 || extension.size() > 3) return std::nullopt;
     uint64_t group = 0;
-    for (size_t i = 0; i < 9; ++i) {
-        const std::string_view part = i < 6 ? prefix : extension;
-        const size_t at = i < 6 ? i : i - 6;
-        uint64_t code = 0;
-        if (at < part.size()) {
-            const size_t place = alias_alphabet.find(part[at]);
-            if (place == std::string_view::npos) return std::nullopt;
-            code = place + 1;
-        }
-        group = group << 6 | code;
-    }
+    if (!pack_codes(group, prefix, 6) || !pack_codes(group, extension, 3)) return std::nullopt;
     return group;
 }
 
@@ -35,17 +48,20 @@ std::string_view without_blanks_behind(std::string_view text) {
     return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
-// The lowest number from `number` up that is not taken in `group`.
+// The lowest number from `number` up that is not taken in `group`: the
+// chain walked once to its end, then again to point each step there.
 uint32_t lowest_free(AliasNumbers& numbers, uint64_t group, uint32_t number) {
     auto at = numbers.next_untried.find({group, number});
     if (at == numbers.next_untried.end()) return number;
-    std::vector<decltype(at)> walked;
-    for (; at != numbers.next_untried.end(); at = numbers.next_untried.find({group, number})) {
-        walked.push_back(at);
-        number = at->second;
+    const auto first = at;
+    uint32_t free = number;
+    for (; at != numbers.next_untried.end(); at = numbers.next_untried.find({group, free})) free = at->second;
+    for (at = first; at != numbers.next_untried.end() && at->second != free;) {
+        const uint32_t next = at->second;
+        at->second = free;
+        at = numbers.next_untried.find({group, next});
     }
-    for (const auto& step : walked) step->second = number;
-    return number;
+    return free;
 }
 
 }  // namespace

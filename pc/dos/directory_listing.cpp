@@ -134,26 +134,35 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     const AttributeStore* store = directory_store(handle.get());
     std::optional<std::vector<FatDirectoryEntry>> fat_entries;
     if (store == &fat_attribute_store()) fat_entries = read_fat_directory(handle.get());
+    // Room for the entries at once, as the directory's size suggests (an
+    // entry takes 12 bytes or more in most file systems): a large
+    // directory is not copied over and over as it is read. Room beyond
+    // what is used is never touched.
+    constexpr size_t most_reserved = size_t(1) << 20;
+    found.reserve(std::min(size_t(info.st_size > 0 ? info.st_size : 0) / 16, most_reserved));
     if (fat_entries) add_fat_entries(handle.get(), *fat_entries, found, found_on_disk);
     else if (!read_plain_directory(drive, handle.get(), components, found)) return nullptr;
 
     // In byte order of the names (which a directory holds once each): the
-    // entries are sorted by their first eight bytes as one number, the
-    // rest of the name only where those are the same, and each name is
-    // then moved once into place.
+    // entries are sorted by their first sixteen bytes as two numbers (no
+    // name holds a NUL, so a shorter name's zeros come first), the rest of
+    // the name only where those are the same, and each name is then moved
+    // once into place.
     struct Place {
-        uint64_t first_bytes;
+        uint64_t first_bytes, next_bytes;
         uint32_t index;
     };
+    const auto bytes_as_number = [](const std::string& name, size_t from) {
+        uint64_t number = 0;
+        for (size_t b = from; b < from + 8; ++b) number = number << 8 | (b < name.size() ? uint8_t(name[b]) : 0);
+        return number;
+    };
     std::vector<Place> order(found.size());
-    for (uint32_t i = 0; i < order.size(); ++i) {
-        uint64_t first_bytes = 0;
-        const std::string& name = found[i].name;
-        for (size_t b = 0; b < 8; ++b) first_bytes = first_bytes << 8 | (b < name.size() ? uint8_t(name[b]) : 0);
-        order[i] = {first_bytes, i};
-    }
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = {bytes_as_number(found[i].name, 0), bytes_as_number(found[i].name, 8), i};
     std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
         if (a.first_bytes != b.first_bytes) return a.first_bytes < b.first_bytes;
+        if (a.next_bytes != b.next_bytes) return a.next_bytes < b.next_bytes;
         return found[a.index].name < found[b.index].name;
     });
 
@@ -163,12 +172,16 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     names.reserve(found.size());
     directories.reserve(found.size());
     on_disk.reserve(found_on_disk.size());
-    for (const auto& [first_bytes, i] : order) {
+    for (const Place& place : order) {
+        const uint32_t i = place.index;
         names.push_back(std::move(found[i].name));
         directories.push_back(found[i].is_directory);
         if (!found_on_disk.empty()) on_disk.push_back(found_on_disk[i]);
     }
-    found.clear();
+    // Given back before the names are assigned, which is when a listing
+    // needs the most memory.
+    std::vector<Found>().swap(found);
+    std::vector<Place>().swap(order);
     // NTFS's DOS names are asked for entry by entry, once the names are known.
     if (store == &ntfs3g_attribute_store() && directory_shows_dos_names(handle.get()))
         on_disk = ntfs_dos_names(handle.get(), {uint64_t(info.st_dev), uint64_t(info.st_ino)}, names, xattr_);
@@ -201,13 +214,13 @@ std::shared_ptr<const DirectoryListing> ListingCache::read_listing(const Drive& 
     listing->changed_ns = nanoseconds(info.st_ctim);
     listing->settled = settled(listing->changed_ns);
     listing->entries.reserve(names.size());
-    listing->by_short_name.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (!short_names[i]) continue;
-        const auto index = uint32_t(listing->entries.size());
         listing->entries.push_back({std::move(names[i]), *short_names[i], directories[i]});
-        listing->by_short_name.emplace(*short_names[i], index);
     }
+    const std::vector<DirectoryEntry>& entries = listing->entries;
+    listing->by_short_name.build(uint32_t(entries.size()),
+                                 [&](uint32_t i) -> const ShortName& { return entries[i].short_name; });
     return listing;
 }
 
@@ -243,10 +256,9 @@ std::shared_ptr<const DirectoryListing> ListingCache::kept(char letter,
 std::optional<uint32_t> find_entry(const DirectoryListing& listing, std::string_view dos_name, NameRole role) {
     if (is_device_name(dos_name)) return std::nullopt;
     if (role == NameRole::LastComponent && has_second_dot(dos_name)) return std::nullopt;
-    const auto by_short = [&](const ShortName& name) -> std::optional<uint32_t> {
-        const auto at = listing.by_short_name.find(name);
-        if (at == listing.by_short_name.end()) return std::nullopt;
-        return at->second;
+    const auto by_short = [&](const ShortName& name) {
+        return listing.by_short_name.find(
+            name, [&](uint32_t i) -> const ShortName& { return listing.entries[i].short_name; });
     };
     if (const std::optional<ShortName> short_name = short_name_from_text(dos_name)) {
         if (const auto at = by_short(*short_name)) return at;

@@ -21,6 +21,7 @@
 
 #include "pc/dos/dos_names.hpp"
 #include "pc/dos/drive_handles.hpp"
+#include "pc/dos/short_name_index.hpp"
 #include "pc/base/unique_fd.hpp"
 
 namespace pc::dos {
@@ -38,7 +39,7 @@ struct DirectoryListing {
     std::vector<std::string> components;  // host names from the drive's root down to it
     UniqueFd handle;                      // the directory, opened for reading
     std::vector<DirectoryEntry> entries;
-    std::unordered_map<ShortName, uint32_t, ShortNameHash> by_short_name;  // 11-byte name -> entry
+    ShortNameIndex by_short_name;  // 11-byte name -> entry
     // Upper-cased host name -> first entry; made when first needed (only
     // names that are no short names are looked up by it).
     mutable std::optional<std::unordered_map<std::string, uint32_t>> by_folded_name;

@@ -47,9 +47,13 @@ void write_record(Memory& memory, FarAddress area, const Record& record) {
 }
 
 uint32_t get32(const Memory& memory, FarAddress a, uint16_t at) {
-    uint32_t v = 0;
-    for (uint16_t i = 0; i < 4; ++i) v |= uint32_t(memory.read_byte(a.segment, uint16_t(a.offset + at + i))) << (8 * i);
-    return v;
+    std::array<uint8_t, 4> bytes;
+    const uint16_t first = uint16_t(a.offset + at);
+    // In one copy where the four bytes stay inside the segment.
+    if (uint32_t(first) + bytes.size() <= 0x10000) memory.read_bytes(linear_address(a.segment, first), bytes);
+    else
+        for (uint16_t i = 0; i < 4; ++i) bytes[i] = memory.read_byte(a.segment, uint16_t(first + i));
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 struct LocalTime {
@@ -99,8 +103,9 @@ void write_search_result(Memory& memory, FarAddress area, char drive, const File
     put16(record, field_time, stamp.time);
     put16(record, field_date, stamp.date);
     put32(record, field_size, hit.file.size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(hit.file.size));
-    const std::string name = display_name(entry.short_name);
-    for (uint16_t i = 0; i < name_width && i < name.size(); ++i) record[field_name + i] = uint8_t(name[i]);
+    std::array<char, 12> name;
+    const size_t length = display_name_into(entry.short_name, name);
+    for (size_t i = 0; i < length; ++i) record[field_name + i] = uint8_t(name[i]);
     write_record(memory, area, record);
 }
 

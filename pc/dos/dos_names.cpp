@@ -1,5 +1,6 @@
 #include "pc/dos/dos_names.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,7 +41,9 @@ ShortName blank_name() {
 // byte of one) and every character DOS forbids as one "_". Dots are kept
 // for the caller to split at.
 std::string alias_characters(std::string_view host_name) {
-    std::string out;
+    // Never longer than the name: written in place, cut to length once.
+    std::string out(host_name.size(), '\0');
+    size_t length = 0;
     int continuation_left = 0;
     for (const char c : host_name) {
         const auto byte = static_cast<unsigned char>(c);
@@ -53,17 +56,18 @@ std::string alias_characters(std::string_view host_name) {
             if ((byte & 0xE0) == 0xC0) continuation_left = 1;
             else if ((byte & 0xF0) == 0xE0) continuation_left = 2;
             else if ((byte & 0xF8) == 0xF0) continuation_left = 3;
-            out += '_';
+            out[length++] = '_';
         } else if (c == ' ') {
             // blanks are left out of short names
         } else if (c == '.') {
-            out += '.';
+            out[length++] = '.';
         } else if (is_short_name_character(c)) {
-            out += upper_ascii(c);
+            out[length++] = upper_ascii(c);
         } else {
-            out += '_';
+            out[length++] = '_';
         }
     }
+    out.resize(length);
     return out;
 }
 
@@ -73,18 +77,20 @@ struct AliasBasis {
 };
 
 AliasBasis alias_basis(std::string_view host_name) {
-    std::string chars = alias_characters(host_name);
-    const size_t first_kept = chars.find_first_not_of('.');
-    chars.erase(0, first_kept == std::string::npos ? chars.size() : first_kept);
+    const std::string chars = alias_characters(host_name);
+    std::string_view kept(chars);
+    kept.remove_prefix(std::min(kept.find_first_not_of('.'), kept.size()));
     AliasBasis basis;
-    const size_t last_dot = chars.rfind('.');
-    const std::string_view name_part =
-        last_dot == std::string::npos ? std::string_view(chars) : std::string_view(chars).substr(0, last_dot);
-    if (last_dot != std::string::npos) basis.extension = chars.substr(last_dot + 1, 3);
+    const size_t last_dot = kept.rfind('.');
+    const std::string_view name_part = kept.substr(0, last_dot);
+    if (last_dot != std::string_view::npos) basis.extension = kept.substr(last_dot + 1, 3);
+    char name[8];
+    size_t length = 0;
     for (const char c : name_part) {
-        if (c != '.' && basis.name.size() < 8) basis.name += c;
+        if (c != '.' && length < sizeof name) name[length++] = c;
     }
-    if (basis.name.empty()) basis.name = "_";
+    if (length == 0) name[length++] = '_';
+    basis.name.assign(name, length);
     return basis;
 }
 
@@ -96,13 +102,22 @@ ShortName make_short_name(std::string_view name, std::string_view extension) {
 }
 
 // The alias with the lowest free number: "~1" to "~9" behind up to six
-// characters of the basis, "~10" to "~99" behind up to five, and so on.
-std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis) {
-    for (uint32_t first = 1, limit = 10; first <= highest_alias_number; first = limit, limit *= 10) {
-        const size_t tail_size = 1 + (first < 10 ? 1 : first < 100 ? 2 : first < 1000 ? 3 : first < 10000 ? 4 : first < 100000 ? 5 : 6);
-        const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - tail_size);
-        if (const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit))
-            return make_short_name(std::string(prefix) + "~" + std::to_string(*number), basis.extension);
+// characters of the basis, "~10" to "~99" behind up to five, and so on,
+// looked for from the range that starts at `first` (1, 10, 100, ...) on.
+// `first` becomes the range it was found in: a range with no number free
+// stays so, for the names of the same basis that follow.
+std::optional<ShortName> take_alias(AliasNumbers& numbers, const AliasBasis& basis, uint32_t& first) {
+    size_t digits = 1;
+    for (uint32_t start = 10; start <= first; start *= 10) ++digits;
+    for (uint32_t limit = first * 10; first <= highest_alias_number; first = limit, limit *= 10, ++digits) {
+        const std::string_view prefix = std::string_view(basis.name).substr(0, 8 - 1 - digits);
+        const auto number = take_alias_number(numbers, prefix, basis.extension, first, limit);
+        if (!number) continue;
+        ShortName alias = make_short_name(prefix, basis.extension);
+        alias[prefix.size()] = '~';
+        for (size_t place = prefix.size() + digits, rest = *number; place > prefix.size(); --place, rest /= 10)
+            alias[place] = char('0' + rest % 10);
+        return alias;
     }
     return std::nullopt;
 }
@@ -162,14 +177,20 @@ size_t ShortNameHash::operator()(const ShortName& name) const {
     return size_t(mixed ^ (mixed >> 31));
 }
 
-std::string display_name(const ShortName& name) {
-    std::string out;
-    for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out += name[i];
+size_t display_name_into(const ShortName& name, std::span<char, 12> out) {
+    size_t length = 0;
+    for (size_t i = 0; i < 8 && name[i] != ' '; ++i) out[length++] = name[i];
     if (name[8] != ' ') {
-        out += '.';
-        for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out += name[i];
+        out[length++] = '.';
+        for (size_t i = 8; i < 11 && name[i] != ' '; ++i) out[length++] = name[i];
     }
-    return out;
+    return length;
+}
+
+std::string display_name(const ShortName& name) {
+    // Made in place, then copied once.
+    std::array<char, 12> out;
+    return std::string(out.data(), display_name_into(name, out));
 }
 
 std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::string>& host_names) {
@@ -191,7 +212,7 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
                                                          const std::vector<std::optional<ShortName>>& on_disk) {
     std::vector<std::optional<ShortName>> names(host_names.size());
     std::unordered_set<ShortName, ShortNameHash> taken;
-    taken.reserve(host_names.size() * 2);
+    taken.reserve(host_names.size());
 
     // The file system's own names first: no other rule may give one of
     // them to another entry.
@@ -219,8 +240,16 @@ std::vector<std::optional<ShortName>> assign_short_names(const std::vector<std::
     numbers.next_untried.reserve(host_names.size() + earlier.retired.size());
     for (const ShortName& key : taken) mark_alias_taken(numbers, std::string_view(key.data(), key.size()));
     for (const std::string& key : earlier.retired) mark_alias_taken(numbers, key);
+    // Names of one basis mostly come one after another (the order is the
+    // host names'): each starts where the one before found room.
+    AliasBasis last_basis;
+    uint32_t first_with_room = 1;
     for (size_t i = 0; i < host_names.size(); ++i) {
-        if (!names[i]) names[i] = take_alias(numbers, alias_basis(host_names[i]));
+        if (names[i]) continue;
+        AliasBasis basis = alias_basis(host_names[i]);
+        if (basis.name != last_basis.name || basis.extension != last_basis.extension) first_with_room = 1;
+        names[i] = take_alias(numbers, basis, first_with_room);
+        last_basis = std::move(basis);
     }
     return names;
 }

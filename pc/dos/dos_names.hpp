@@ -4,6 +4,7 @@
 // directory entry keeps (NAME blank-padded to 8, EXT to 3).
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -38,6 +39,8 @@ std::optional<ShortName> short_name_from_text(std::string_view text);
 
 // "README.TXT", or "README" when the extension is blank.
 std::string display_name(const ShortName& name);
+// The same, into `out`: its length.
+size_t display_name_into(const ShortName& name, std::span<char, 12> out);
 
 // Short names for all entries of one directory, given in a fixed order
 // (the caller sorts them), so that the same directory gives the same names

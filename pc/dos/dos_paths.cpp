@@ -152,18 +152,30 @@ ResolvedPath resolve_dos_path(const DriveSetup& setup, ListingCache& listings, s
     const auto drive = setup.drives.find(place.drive);
     if (drive == setup.drives.end()) return not_found;
 
-    std::vector<std::string> components;
+    const std::vector<std::string> root_components;
+    const std::vector<std::string>* start = &root_components;
     if (!dos_path.empty() && is_separator(dos_path.front())) {
         dos_path.remove_prefix(1);
     } else if (place.drive == setup.current_drive) {
         if (!setup.current_directory) return not_found;
-        components = *setup.current_directory;
+        start = &*setup.current_directory;
     }
-    std::vector<std::string_view> parts = split_components(dos_path);
-    place.last_component = std::string(parts.back());
-    parts.pop_back();
-    if (!walk_directories(drive->second, place.drive, listings, components, parts, freshness)) return not_found;
-    place.directory = listing_of(drive->second, place.drive, listings, components, freshness);
+    // Most paths name a file of the starting directory itself: its
+    // components are then used as they are, not copied.
+    size_t last_separator = std::string_view::npos;
+    for (size_t i = 0; i < dos_path.size(); ++i)
+        if (is_separator(dos_path[i])) last_separator = i;
+    place.last_component = std::string(last_separator == std::string_view::npos ? dos_path
+                                                                                : dos_path.substr(last_separator + 1));
+    std::vector<std::string> walked;
+    if (last_separator != std::string_view::npos) {
+        walked = *start;
+        if (!walk_directories(drive->second, place.drive, listings, walked,
+                              split_components(dos_path.substr(0, last_separator)), freshness))
+            return not_found;
+        start = &walked;
+    }
+    place.directory = listing_of(drive->second, place.drive, listings, *start, freshness);
     if (!place.directory) return not_found;
     return ResolvedPath::success(std::move(place));
 }

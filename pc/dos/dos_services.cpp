@@ -76,8 +76,9 @@ const DosService* Dos::service_at(uint32_t linear) {
     const uint32_t first = firmware::linear_address_of(firmware::dos_entry(0));
     if (linear < first || linear > firmware::linear_address_of(firmware::dos_entry(0xFF)) || (linear - first) % 4 != 0)
         return nullptr;
+    const uint32_t vector = (linear - first) / 4;
     for (const DosService& service : dos_services)
-        if (firmware::linear_address_of(firmware::dos_entry(service.vector)) == linear) return &service;
+        if (service.vector == vector) return &service;
     return nullptr;
 }
 

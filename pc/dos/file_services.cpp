@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "pc/dos/host_attributes.hpp"
 #include "pc/dos/search_pattern.hpp"
@@ -33,8 +34,14 @@ void read_in_segment(const Memory& memory, uint16_t segment, uint16_t offset, st
 // or all that are looked at.
 std::string asciz_bytes(const Memory& memory, uint16_t segment, uint16_t offset) {
     std::array<uint8_t, longest_path> bytes;
-    read_in_segment(memory, segment, offset, bytes);
-    const auto nul = std::find(bytes.begin(), bytes.end(), 0);
+    // Most names end within their first bytes: those are read first.
+    constexpr size_t first_look = 32;
+    read_in_segment(memory, segment, offset, std::span(bytes).first(first_look));
+    auto nul = std::find(bytes.begin(), bytes.begin() + first_look, 0);
+    if (nul == bytes.begin() + first_look) {
+        read_in_segment(memory, segment, uint16_t(offset + first_look), std::span(bytes).subspan(first_look));
+        nul = std::find(nul, bytes.end(), 0);
+    }
     return std::string(bytes.begin(), nul == bytes.end() ? nul : nul + 1);
 }
 
@@ -75,11 +82,11 @@ FileServices::HostSide& FileServices::host() {
 }
 
 DosResult FileServices::report_hit(const FileSearch& search, uint32_t number, char drive,
-                                   const std::optional<SearchHit>& hit) {
+                                   std::optional<SearchHit> hit) {
     if (!hit) return search_over();
-    last_shown_ = {search.directory, hit->index, hit->file};
     write_search_result(memory_, transfer_area_, drive, search, number, *hit, search.directory->entries[hit->index],
                         stamps_);
+    last_shown_ = {search.directory, hit->index, std::move(hit->file)};
     return DosResult::success();
 }
 
@@ -94,12 +101,10 @@ DosResult FileServices::set_disk_transfer_area(CpuRegisters& registers) {
     return DosResult::success();
 }
 
-std::string FileServices::transfer_area_bytes() const {
-    std::string bytes = {char(transfer_area_.segment), char(transfer_area_.segment >> 8),
-                         char(transfer_area_.offset), char(transfer_area_.offset >> 8)};
-    bytes.resize(4 + search_record_bytes);
-    read_in_segment(memory_, transfer_area_.segment, transfer_area_.offset,
-                    {reinterpret_cast<uint8_t*>(bytes.data() + 4), search_record_bytes});
+FileServices::TransferAreaBytes FileServices::transfer_area_bytes() const {
+    TransferAreaBytes bytes{uint8_t(transfer_area_.segment), uint8_t(transfer_area_.segment >> 8),
+                            uint8_t(transfer_area_.offset), uint8_t(transfer_area_.offset >> 8)};
+    read_in_segment(memory_, transfer_area_.segment, transfer_area_.offset, std::span(bytes).subspan(4));
     return bytes;
 }
 
@@ -107,7 +112,10 @@ std::string FileServices::memory_read_by(const CpuRegisters& registers) const {
     switch (registers.ah()) {
         case 0x43:
         case 0x4E: return asciz_bytes(memory_, registers.ds, registers.dx);
-        case 0x4F: return transfer_area_bytes();
+        case 0x4F: {
+            const TransferAreaBytes bytes = transfer_area_bytes();
+            return std::string(bytes.begin(), bytes.end());
+        }
         default: return {};
     }
 }
@@ -155,11 +163,11 @@ DosResult FileServices::find_first_file(CpuRegisters& registers) {
     search.directory = place.directory;
     search.pattern = search_pattern(place.last_component);
     search.attributes = registers.cl();
-    const std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_, search_costs_);
+    std::optional<SearchHit> hit = next_hit(host().drives.drives.at(place.drive), search, 0, entry_xattr_, search_costs_);
     if (!hit) return search_over();
     const uint32_t number = searches_.start(search);
     registers.ax = 0;
-    return report_hit(search, number, place.drive, hit);
+    return report_hit(search, number, place.drive, std::move(hit));
 }
 
 DosResult FileServices::find_next_file(CpuRegisters& registers) {
@@ -168,9 +176,9 @@ DosResult FileServices::find_next_file(CpuRegisters& registers) {
     if (!search) return DosResult::failure(error_code::no_more_files);
     const auto drive = host().drives.drives.find(search->directory->drive);
     if (drive == host().drives.drives.end()) return DosResult::failure(error_code::no_more_files);
-    const std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_, search_costs_);
+    std::optional<SearchHit> hit = next_hit(drive->second, *search, position.next_index, entry_xattr_, search_costs_);
     registers.ax = 0;
-    return report_hit(*search, position.number, drive->first, hit);
+    return report_hit(*search, position.number, drive->first, std::move(hit));
 }
 
 DosResult FileServices::file_attributes(CpuRegisters& registers) {
@@ -185,9 +193,11 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
         return DosResult::failure(error_code::file_not_found);
     std::shared_ptr<const DirectoryListing> directory = place.directory;
     std::optional<uint32_t> index;
-    // Most often the name is the one the latest search result gave.
+    // Most often the name is the one the latest search result gave, as it
+    // gave it.
     if (last_shown_.directory == directory &&
-        short_name_from_text(place.last_component) == directory->entries[last_shown_.index].short_name)
+        (place.last_component == display_name(directory->entries[last_shown_.index].short_name) ||
+         short_name_from_text(place.last_component) == directory->entries[last_shown_.index].short_name))
         index = last_shown_.index;
     else index = find_entry(*directory, place.last_component);
     if (!index) {
@@ -208,8 +218,10 @@ DosResult FileServices::file_attributes(CpuRegisters& registers) {
         registers.ax = file->attribute_byte;
         return DosResult::success();
     }
-    const auto fault = set_attributes_faults_.find(display_name(entry.short_name));
-    if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
+    if (!set_attributes_faults_.empty()) {
+        const auto fault = set_attributes_faults_.find(display_name(entry.short_name));
+        if (fault != set_attributes_faults_.end()) return DosResult::failure(fault->second);
+    }
     if (registers.cx & ~uint16_t(attribute::changeable)) return DosResult::failure(error_code::access_denied);
     const bool shown = last_shown_.directory == directory && last_shown_.index == *index;
     Taking taking = take_entry(drive, *directory, entry.host_name, shown ? &last_shown_.file : nullptr, host().caller,

@@ -3,6 +3,8 @@
 // file search and the attribute byte.
 #include <sys/types.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -61,7 +63,7 @@ public:
 
 private:
     DosResult search_over();
-    DosResult report_hit(const FileSearch& search, uint32_t number, char drive, const std::optional<SearchHit>& hit);
+    DosResult report_hit(const FileSearch& search, uint32_t number, char drive, std::optional<SearchHit> hit);
 
     // The entry the latest search result showed, and its attribute byte
     // then: a program that sets that entry's attributes computed them
@@ -80,8 +82,10 @@ private:
         HandleReopener reopener;
     };
     HostSide& host();
-    // The transfer area's address and its search record.
-    std::string transfer_area_bytes() const;
+    // The transfer area's address and its search record, as bytes kept
+    // in place (looked at twice for every file a program searches).
+    using TransferAreaBytes = std::array<uint8_t, 4 + search_record_bytes>;
+    TransferAreaBytes transfer_area_bytes() const;
 
     Memory& memory_;
     MachineDescription drive_description_;  // the description's drives and directory
@@ -101,7 +105,7 @@ private:
     bool program_request_awaited_ = false;
     bool program_request_astray_ = false;
     bool program_searched_ = false;
-    std::string left_by_search_;
+    TransferAreaBytes left_by_search_{};
     DosStamps stamps_;
     std::map<std::string, uint16_t> set_attributes_faults_;  // upper-case short name -> code
 };

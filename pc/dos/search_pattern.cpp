@@ -1,5 +1,7 @@
 #include "pc/dos/search_pattern.hpp"
 
+#include <algorithm>
+
 namespace pc::dos {
 
 namespace {
@@ -36,7 +38,9 @@ bool pattern_matches(const ShortName& pattern, const ShortName& name) {
     return true;
 }
 
-bool has_wildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcards(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 bool has_second_dot(std::string_view text) {
     const size_t dot = text.find('.');
