@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/layout.hpp"
+#include "pc/screen/output_bytes.hpp"
 #include "pc/screen/terminal.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -67,8 +68,10 @@ private:
     int signal_end_row(int cursor_row);
 
     terminal::Terminal& terminal_;
-    // Each code's glyph on the terminal, which keeps them for the run.
+    // Each code's glyph on the terminal, which keeps them for the run;
+    // and, for the codes whose glyph is one byte, that byte (else 0).
     std::array<std::string_view, 256> glyphs_;
+    std::array<char, 256> one_byte_glyphs_{};
     TextScreen screen_;
     int rows_, columns_;                   // the terminal's size
     int first_row_ = 1;                    // the screen row on the terminal's first row
@@ -87,7 +90,7 @@ private:
     static constexpr Span whole_row{1, 255};
     std::array<Span, 255> spans_{};
     bool any_cleared_ = false;
-    std::string out_;
+    OutputBytes out_;
     int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
     int attribute_ = -1;                    // -1: unknown
     int shown_visible_ = -1;                // -1: unknown

@@ -97,9 +97,11 @@ void TextScreen::put_cells(uint8_t row, uint8_t column, std::string_view charact
     if (row < 1 || row > size.rows || column < 1 || column > size.columns) return;
     const size_t count = std::min<size_t>(characters.size(), size_t(size.columns - column + 1));
     uint8_t* cell = cells_of_row(row, size.columns) + (column - 1) * 2;
+    // Each cell made as the little-endian word that holds it, and stored at once.
+    static_assert(std::endian::native == std::endian::little);
     for (size_t i = 0; i < count; ++i) {
-        cell[i * 2] = uint8_t(characters[i]);
-        cell[i * 2 + 1] = attribute;
+        const uint16_t word = uint16_t(uint8_t(characters[i]) | attribute << 8);
+        std::memcpy(cell + i * 2, &word, 2);
     }
 }
 
@@ -128,10 +130,8 @@ void TextScreen::blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
 
 void TextScreen::set_hardware_cursor(uint8_t row, uint8_t column) {
     const ScreenSize size = this->size();
-    memory_->write_byte(layout::bios_data_segment, bda::cursor_positions,
-                        uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
-    memory_->write_byte(layout::bios_data_segment, bda::cursor_positions + 1,
-                        uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
+    set_bda_byte(bda::cursor_positions, uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
+    set_bda_byte(bda::cursor_positions + 1, uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
 }
 
 void TextScreen::hardware_cursor(uint8_t& row, uint8_t& column) const {
@@ -142,8 +142,7 @@ void TextScreen::hardware_cursor(uint8_t& row, uint8_t& column) const {
 
 void TextScreen::show_hardware_cursor(bool visible) {
     const uint8_t start = bda_byte(bda::cursor_start_line);
-    memory_->write_byte(layout::bios_data_segment, bda::cursor_start_line,
-                        visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
+    set_bda_byte(bda::cursor_start_line, visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
 }
 
 bool TextScreen::hardware_cursor_visible() const { return !(bda_byte(bda::cursor_start_line) & cursor_hidden_bit); }
