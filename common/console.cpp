@@ -1,6 +1,8 @@
 #include "common/console.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "common/console_layer.hpp"
@@ -170,11 +172,15 @@ void move_to_next_zone() {
 
 // A redirected stream is sent a line at a time: complete lines go out as
 // the operation that ends them ends, the start of a line waits for the
-// rest of it, or for the next call through the gateway.
-void finish_operation() {
+// rest of it, or for the next call through the gateway. What the stream
+// held before the operation (from `added_from` on it added) is the start
+// of a line, with no line end in it.
+void finish_operation(size_t added_from) {
     if (layer().state.output_redirected) {
-        const size_t line_end = layer().stream_pending.rfind('\n');
-        if (line_end == std::string::npos) return;
+        const std::string& pending = layer().stream_pending;
+        const size_t found = std::string_view(pending).substr(std::min(added_from, pending.size())).rfind('\n');
+        if (found == std::string_view::npos) return;
+        const size_t line_end = std::min(added_from, pending.size()) + found;
         // The stream holds nothing while its lines go out; the start of
         // the next line stays behind them in the same buffer, which is
         // handed back (its room kept for the next lines).
@@ -189,15 +195,39 @@ void finish_operation() {
     }
 }
 
+// An item that ends in the next zone of its row, on the screen: written
+// with the blanks up to that zone as one run of cells, as written one after
+// the other they would be. False where it is not so simple (the stream, a
+// line passed, a zone beyond the row).
+bool write_item_to_next_zone(const ConsoleLayer& console, std::string_view text) {
+    const ConsoleState& state = console.state;
+    if (state.output_redirected || !console.screen_used || text.empty()) return false;
+    const int c = state.cursor_column - 1 + int(text.size());
+    if (state.cursor_column > state.width || c > state.width) return false;
+    const int n = zone_width - c % zone_width;
+    if (state.width - c < n + zone_width) return false;
+    char cells[longest_fitting_item + zone_width];
+    if (text.size() > longest_fitting_item) return false;
+    text.copy(cells, text.size());
+    std::memset(cells + text.size(), ' ', size_t(n));
+    write_text(std::string_view(cells, text.size() + size_t(n)));
+    return true;
+}
+
 void print_item(std::string_view text, PrintEnd end) {
+    const size_t added_from = layer().stream_pending.size();
     place_item(text.size());
+    if (end == PrintEnd::NextZone && write_item_to_next_zone(layer(), text)) {
+        finish_operation(added_from);
+        return;
+    }
     write_text(text);
     switch (end) {
         case PrintEnd::NewLine: new_line(); break;
         case PrintEnd::Stay: break;
         case PrintEnd::NextZone: move_to_next_zone(); break;
     }
-    finish_operation();
+    finish_operation(added_from);
 }
 
 void take_over_break_key() {
