@@ -18,7 +18,7 @@ constexpr size_t most_screen_rows = 255;
 
 // The decimal digits of a row or a column (most have one or two) at `at`;
 // past them.
-char* put_number(char* at, int number) {
+inline char* put_number(char* at, int number) {
     if (number >= 0 && number < 100) {
         if (number >= 10) *at++ = char('0' + number / 10);
         *at++ = char('0' + number % 10);
@@ -98,7 +98,9 @@ void TerminalPresenter::write_cells(int row, int first, int last, const uint8_t*
     // Room for a byte a cell, written in place; a cell in other colours
     // or of a longer glyph goes the longer way, and room is made again.
     char* out = out_.room_for(size_t(last - first + 1));
+    Cell* shown = shown_[size_t(row - 1)].data() + (first - 1);
     for (const uint8_t* at = cells; at < end; at += 2) {
+        *shown++ = Cell{at[0], at[1]};
         const char byte = one_byte_glyphs_[at[0]];
         if (byte && at[1] == attribute_) {
             *out++ = byte;
@@ -112,7 +114,6 @@ void TerminalPresenter::write_cells(int row, int first, int last, const uint8_t*
         shows_something = shows_something || at[0] != ' ' || at[1] != plain_attribute;
     }
     out_.written_to(out);
-    std::memcpy(shown_[size_t(row - 1)].data() + (first - 1), cells, size_t(last - first + 1) * sizeof(Cell));
     if (row > lowest_shown_ && shows_something) lowest_shown_ = row;
     // At the terminal's last column the cursor waits in a pending-wrap
     // state whose position terminals disagree on: forget it.
@@ -310,10 +311,13 @@ void TerminalPresenter::present() {
     const bool whole_screen_cleared =
         any_cleared_ && std::all_of(cleared_.begin(), cleared_.begin() + size.rows, [](bool c) { return c; });
     if (whole_screen_cleared && anything_shown()) push_into_history();
-    for (int row = 1; row <= rows; ++row) {
+    // Only where a mark may stand, as below.
+    const int first_marked = std::max(1, int(changed_from_) + 2 - first_row_);
+    const int rows_marked = std::min(rows, int(changed_to_) + 1 - first_row_);
+    for (int row = first_marked; row <= rows_marked; ++row) {
         // On to the next row changed.
         const bool* next = static_cast<const bool*>(
-            std::memchr(changed_.data() + (row + first_row_ - 2), true, size_t(rows - row + 1)));
+            std::memchr(changed_.data() + (row + first_row_ - 2), true, size_t(rows_marked - row + 1)));
         if (!next) break;
         row = int(next - changed_.data()) + 2 - first_row_;
         const uint8_t screen_row = uint8_t(row + first_row_ - 1);
