@@ -39,8 +39,8 @@ TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen sc
     const terminal::TerminalSize size = terminal.size();
     rows_ = size.rows;
     columns_ = size.columns;
-    shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     blank_row_.assign(size_t(columns_), Cell{});
+    lay_shown();
     row_state_.assign(size_t(rows_), RowState::Unverified);
     all_changed();
     terminal.draw_as_screen();
@@ -48,12 +48,13 @@ TerminalPresenter::TerminalPresenter(terminal::Terminal& terminal, TextScreen sc
 }
 
 // A row blanked by one copy: as fast as the row is long.
-void TerminalPresenter::blank(std::vector<Cell>& row) const {
-    if (blank_row_.size() != row.size()) {
-        std::fill(row.begin(), row.end(), Cell{});
-        return;
-    }
-    std::copy(blank_row_.begin(), blank_row_.end(), row.begin());
+void TerminalPresenter::blank(Cell* row) const { std::copy(blank_row_.begin(), blank_row_.end(), row); }
+
+// Every row blank, each at its own place.
+void TerminalPresenter::lay_shown() {
+    shown_cells_.assign(size_t(rows_) * size_t(columns_), Cell{});
+    shown_.resize(size_t(rows_));
+    for (int row = 0; row < rows_; ++row) shown_[size_t(row)] = shown_cells_.data() + size_t(row) * size_t(columns_);
 }
 
 void TerminalPresenter::move_to(int row, int column) {
@@ -98,7 +99,7 @@ void TerminalPresenter::write_cells(int row, int first, int last, const uint8_t*
     // Room for a byte a cell, written in place; a cell in other colours
     // or of a longer glyph goes the longer way, and room is made again.
     char* out = out_.room_for(size_t(last - first + 1));
-    Cell* shown = shown_[size_t(row - 1)].data() + (first - 1);
+    Cell* shown = shown_[size_t(row - 1)] + (first - 1);
     for (const uint8_t* at = cells; at < end; at += 2) {
         *shown++ = Cell{at[0], at[1]};
         const char byte = one_byte_glyphs_[at[0]];
@@ -188,7 +189,7 @@ void TerminalPresenter::feed_lines_at_foot(int lines) {
 
 bool TerminalPresenter::row_shows_something(size_t row) const {
     return row_state_[row] == RowState::Foreign ||
-           std::any_of(shown_[row].begin(), shown_[row].end(), [](const Cell& cell) { return cell != Cell{}; });
+           std::any_of(shown_[row], shown_[row] + columns_, [](const Cell& cell) { return cell != Cell{}; });
 }
 
 // The device's scrolls, in order, with what the terminal shows in those
@@ -220,13 +221,9 @@ void TerminalPresenter::send_scrolls() {
             out_.written_to(at);
             known_row_ = known_column_ = 0;  // setting the region homes the cursor
         }
-        // The rows move up; those coming in at the bottom are blank.
-        // One line, most often: each row's cells handed up by a swap.
-        if (lines == 1) {
-            for (int row = top; row < bottom; ++row) shown_[size_t(row - 1)].swap(shown_[size_t(row)]);
-        } else {
-            std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
-        }
+        // The rows move up, their cells staying where they are; those
+        // coming in at the bottom are blank.
+        std::rotate(shown_.begin() + (top - 1), shown_.begin() + (top - 1 + lines), shown_.begin() + bottom);
         std::rotate(row_state_.begin() + (top - 1), row_state_.begin() + (top - 1 + lines), row_state_.begin() + bottom);
         if (lowest_shown_ >= top && lowest_shown_ <= bottom) lowest_shown_ = std::max(top - 1, lowest_shown_ - lines);
         for (int row = bottom - lines + 1; row <= bottom; ++row) {
@@ -266,7 +263,7 @@ void TerminalPresenter::push_into_history() {
     feed_lines_at_foot(last);
     out_.add("\x1b[H\x1b[2J");
     known_row_ = known_column_ = 1;
-    for (auto& row : shown_) blank(row);
+    for (Cell* row : shown_) blank(row);
     lowest_shown_ = 0;
     std::fill(row_state_.begin(), row_state_.end(), RowState::Known);
     all_changed();
@@ -281,9 +278,11 @@ void TerminalPresenter::follow_cursor(int cursor_row) {
     first_row_ += below;
     feed_lines_at_foot(std::min(below, rows_));
     lowest_shown_ = std::max(0, lowest_shown_ - std::min(below, rows_));
-    shown_.erase(shown_.begin(), shown_.begin() + std::min(below, rows_));
-    row_state_.erase(row_state_.begin(), row_state_.begin() + std::min(below, rows_));
-    shown_.resize(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+    // The rows that left the top come in blank at the bottom.
+    const int gone = std::min(below, rows_);
+    std::rotate(shown_.begin(), shown_.begin() + gone, shown_.end());
+    for (int row = rows_ - gone; row < rows_; ++row) blank(shown_[size_t(row)]);
+    row_state_.erase(row_state_.begin(), row_state_.begin() + gone);
     row_state_.resize(size_t(rows_), RowState::Known);
 }
 
@@ -293,7 +292,7 @@ void TerminalPresenter::follow_cursor(int cursor_row) {
 // standing below all of it.
 int TerminalPresenter::signal_end_row(int cursor_row) {
     while (lowest_shown_ > 0 &&
-           std::equal(shown_[size_t(lowest_shown_ - 1)].begin(), shown_[size_t(lowest_shown_ - 1)].end(),
+           std::equal(shown_[size_t(lowest_shown_ - 1)], shown_[size_t(lowest_shown_ - 1)] + columns_,
                       blank_row_.begin(), blank_row_.end()))
         --lowest_shown_;
     return lowest_shown_ >= cursor_row ? lowest_shown_ : 0;
@@ -338,7 +337,7 @@ void TerminalPresenter::present() {
         const Span span = spans_[size_t(screen_row - 1)];
         const int last = std::min<int>(span.last, columns);
         const uint8_t* cells = screen_.row_cells(screen_row);
-        const Cell* shown = shown_[size_t(row - 1)].data();
+        const Cell* shown = shown_[size_t(row - 1)];
         if (span.first > last ||
             std::memcmp(cells + (span.first - 1) * 2, shown + (span.first - 1), size_t(last - span.first + 1) * sizeof(Cell)) == 0)
             continue;
@@ -381,8 +380,8 @@ void TerminalPresenter::redraw() {
     const terminal::TerminalSize size = terminal_.size();
     rows_ = size.rows;
     columns_ = size.columns;
-    shown_.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
     blank_row_.assign(size_t(columns_), Cell{});
+    lay_shown();
     // What the terminal shows after a resize is its own arrangement: it
     // all goes to history, and the screen is drawn afresh.
     row_state_.assign(size_t(rows_), RowState::Foreign);

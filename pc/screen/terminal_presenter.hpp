@@ -62,7 +62,8 @@ private:
     bool row_blank(uint8_t row, uint8_t columns) const;
     bool anything_shown() const;
     void mark_changed(int top, int bottom);
-    void blank(std::vector<Cell>& row) const;
+    void blank(Cell* row) const;
+    void lay_shown();
     void all_changed();
     void may_have_changed(size_t from, size_t to);
     int signal_end_row(int cursor_row);
@@ -75,7 +76,10 @@ private:
     TextScreen screen_;
     int rows_, columns_;                   // the terminal's size
     int first_row_ = 1;                    // the screen row on the terminal's first row
-    std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
+    // What the terminal shows: its rows' cells, and where each terminal
+    // row's are (rows move by their places alone).
+    std::vector<Cell> shown_cells_;
+    std::vector<Cell*> shown_;
     std::vector<Cell> blank_row_;           // a row of it showing nothing
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
