@@ -19,9 +19,17 @@ constexpr size_t most_screen_rows = 255;
 // The decimal digits of a row or a column (most have one or two) at `at`;
 // past them.
 inline char* put_number(char* at, int number) {
-    if (number >= 0 && number < 100) {
-        if (number >= 10) *at++ = char('0' + number / 10);
-        *at++ = char('0' + number % 10);
+    static constexpr char two_digits[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+        "81828384858687888990919293949596979899";
+    if (number >= 0 && number < 10) {
+        *at++ = char('0' + number);
+        return at;
+    }
+    if (number >= 10 && number < 100) {
+        *at++ = two_digits[number * 2];
+        *at++ = two_digits[number * 2 + 1];
         return at;
     }
     return std::to_chars(at, at + 12, number).ptr;
