@@ -172,7 +172,8 @@ void TerminalPresenter::cells_written(uint8_t row, uint8_t first_column, uint8_t
 
 void TerminalPresenter::before_scroll(uint8_t top, uint8_t bottom, int lines) {
     if (lines <= 0 || top < 1 || top > bottom) return;
-    scrolls_.insert(scrolls_.end(), size_t(lines), {top, bottom});
+    if (lines == 1) scrolls_.push_back({top, bottom});
+    else scrolls_.insert(scrolls_.end(), size_t(lines), {top, bottom});
     // What is to be looked at again moves with the rows; the rows coming
     // in at the bottom are new.
     const int moved = std::max(0, std::min<int>(bottom, most_screen_rows) - int(top) + 1 - lines);

@@ -38,15 +38,19 @@ const uint8_t* TextScreen::row_cells(uint8_t row) const {
 
 void TextScreen::blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
     uint8_t* cells = cells_of_row(row, columns);
-    // The blank row made once as whole cells (character, then attribute,
-    // as a little-endian word holds them), compared and copied at once.
+    // Four blank cells as one little-endian word (character, then
+    // attribute, each cell), compared and stored at once; a row has 40 or
+    // 80 cells.
     static_assert(std::endian::native == std::endian::little);
-    std::array<uint64_t, 64> blank;  // four cells each
-    std::fill_n(blank.begin(), (columns + 3) / 4, uint64_t(' ' | attribute << 8) * 0x0001'0001'0001'0001);
-    const size_t bytes = size_t(columns) * 2;
+    const uint64_t four_blanks = uint64_t(' ' | attribute << 8) * 0x0001'0001'0001'0001;
+    const size_t words = size_t(columns) / 4;
     // A row blank already is left unwritten: its page may not be made yet.
-    if (std::memcmp(cells, blank.data(), bytes) == 0) return;
-    std::memcpy(cells, blank.data(), bytes);
+    size_t word = 0;
+    for (uint64_t cells_now; word < words; ++word) {
+        std::memcpy(&cells_now, cells + word * 8, 8);
+        if (cells_now != four_blanks) break;
+    }
+    for (; word < words; ++word) std::memcpy(cells + word * 8, &four_blanks, 8);
 }
 
 void TextScreen::record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
