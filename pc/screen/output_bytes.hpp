@@ -20,6 +20,7 @@ public:
         bytes_[size_++] = byte;
     }
     void add(std::string_view text) {
+        if (text.empty()) return;  // no room may be made yet to copy nothing into
         make_room(text.size());
         std::memcpy(bytes_.get() + size_, text.data(), text.size());
         size_ += text.size();
