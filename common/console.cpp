@@ -1,6 +1,8 @@
 #include "common/console.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "common/console_layer.hpp"
@@ -73,49 +75,65 @@ void write_to_stream(std::string_view bytes) {
     write_through_dos(bytes);
 }
 
-void scroll_text_area() { screen().scroll_up(layer().state.area_top, layer().state.area_bottom, plain_attribute); }
+// What one operation works on, reached through the door once: the
+// layer's state and the display.
+struct Reach {
+    ConsoleLayer& console;
+    pc::Display& display;
+};
+
+Reach reach() {
+    ProgramDoor& open = door();
+    return {open.console, open.display};
+}
+
+void scroll_text_area(const Reach& at) {
+    at.display.scroll_up(at.console.state.area_top, at.console.state.area_bottom, plain_attribute);
+}
 
 constexpr int16_t bios_data = pc::layout::bios_data_segment;
 
 // The display's cursor goes where the console's stands (a full line's
 // column past the last shows at the last), and the display shows the
 // screen as the operation left it.
-void show_screen() {
-    screen().place_cursor(layer().state.cursor_row, layer().state.cursor_column);
-    screen().show();
+void show_screen(const Reach& at) {
+    at.display.place_cursor(at.console.state.cursor_row, at.console.state.cursor_column);
+    at.display.show();
 }
+void show_screen() { show_screen(reach()); }
 
 void read_display_cursor() {
     layer().state.cursor_row = uint8_t(peek_byte(bios_data, bda::cursor_positions + 1) + 1);
     layer().state.cursor_column = uint8_t(peek_byte(bios_data, bda::cursor_positions) + 1);
 }
 
-void use_screen() {
-    if (layer().screen_used) return;
-    layer().screen_used = true;
-    screen().show_cursor(false);
-    if (layer().state.scroll_pending) {
-        layer().state.scroll_pending = false;
-        scroll_text_area();
+void use_screen(const Reach& at) {
+    if (at.console.screen_used) return;
+    at.console.screen_used = true;
+    at.display.show_cursor(false);
+    if (at.console.state.scroll_pending) {
+        at.console.state.scroll_pending = false;
+        scroll_text_area(at);
     }
 }
+void use_screen() { use_screen(reach()); }
 
-void new_line() {
-    ConsoleLayer& console = layer();
+void new_line(const Reach& at) {
+    ConsoleLayer& console = at.console;
     ConsoleState& state = console.state;
     if (state.output_redirected) {
         console.stream_pending += "\r\n";
         state.stream_column = 1;
         return;
     }
-    use_screen();
+    use_screen(at);
     state.cursor_column = 1;
     if (state.cursor_row < state.area_bottom) {
         ++state.cursor_row;
     } else if (state.cursor_row == state.area_bottom) {
-        scroll_text_area();
+        scroll_text_area(at);
     } else {
-        scroll_text_area();
+        scroll_text_area(at);
         state.cursor_row = state.area_bottom;
     }
 }
@@ -123,81 +141,111 @@ void new_line() {
 // Characters at the cursor, as many at a time as the row holds: the same
 // as writing them one by one, each going to a new line when the last
 // column is passed.
-void write_text(std::string_view text) {
+void write_text(const Reach& at, std::string_view text) {
     if (text.empty()) return;
-    ConsoleLayer& console = layer();
+    ConsoleLayer& console = at.console;
     ConsoleState& state = console.state;
     if (state.output_redirected) {
         console.stream_pending.append(text);
         state.stream_column += int(text.size());
         return;
     }
-    use_screen();
-    pc::Display& display = screen();
+    use_screen(at);
     while (!text.empty()) {
-        if (state.cursor_column == state.width + 1) new_line();
+        if (state.cursor_column == state.width + 1) new_line(at);
         const size_t room = state.cursor_column <= state.width ? size_t(state.width + 1 - state.cursor_column) : 1;
         const std::string_view run = text.substr(0, room);
-        display.put_characters(state.cursor_row, state.cursor_column, run, plain_attribute);
+        at.display.put_characters(state.cursor_row, state.cursor_column, run, plain_attribute);
         state.cursor_column = uint8_t(state.cursor_column + run.size());
         text.remove_prefix(run.size());
     }
 }
 
-int current_column_index() {
-    return layer().state.output_redirected ? layer().state.stream_column - 1 : layer().state.cursor_column - 1;
+int current_column_index(const ConsoleState& state) {
+    return state.output_redirected ? state.stream_column - 1 : state.cursor_column - 1;
 }
 
 // An item that does not fit on the rest of the line starts a new one,
 // unless the line is still empty.
-void place_item(size_t length) {
-    const int c = current_column_index();
-    const bool fits = length <= longest_fitting_item && c <= layer().state.width && int(length) <= layer().state.width - c;
-    if (!fits && c > 0) new_line();
+void place_item(const Reach& at, size_t length) {
+    const ConsoleState& state = at.console.state;
+    const int c = current_column_index(state);
+    const bool fits = length <= longest_fitting_item && c <= state.width && int(length) <= state.width - c;
+    if (!fits && c > 0) new_line(at);
 }
 
-void move_to_next_zone() {
-    const int c = current_column_index();
+void move_to_next_zone(const Reach& at) {
+    const int c = current_column_index(at.console.state);
     const int n = zone_width - c % zone_width;
-    if (layer().state.width - c >= n + zone_width) {
+    if (at.console.state.width - c >= n + zone_width) {
         static constexpr std::string_view blanks = "              ";
         static_assert(blanks.size() == zone_width);
-        write_text(blanks.substr(0, size_t(n)));
+        write_text(at, blanks.substr(0, size_t(n)));
     } else if (c > 0) {
-        new_line();
+        new_line(at);
     }
 }
 
 // A redirected stream is sent a line at a time: complete lines go out as
 // the operation that ends them ends, the start of a line waits for the
-// rest of it, or for the next call through the gateway.
-void finish_operation() {
-    if (layer().state.output_redirected) {
-        const size_t line_end = layer().stream_pending.rfind('\n');
-        if (line_end == std::string::npos) return;
+// rest of it, or for the next call through the gateway. What the stream
+// held before the operation (from `added_from` on it added) is the start
+// of a line, with no line end in it.
+void finish_operation(const Reach& at, size_t added_from) {
+    ConsoleLayer& console = at.console;
+    if (console.state.output_redirected) {
+        const std::string& pending = console.stream_pending;
+        const size_t found = std::string_view(pending).substr(std::min(added_from, pending.size())).rfind('\n');
+        if (found == std::string_view::npos) return;
+        const size_t line_end = std::min(added_from, pending.size()) + found;
         // The stream holds nothing while its lines go out; the start of
         // the next line stays behind them in the same buffer, which is
         // handed back (its room kept for the next lines).
-        std::string held = std::move(layer().stream_pending);
-        layer().stream_pending.clear();
+        std::string held = std::move(console.stream_pending);
+        console.stream_pending.clear();
         write_through_dos(std::string_view(held).substr(0, line_end + 1));
         held.erase(0, line_end + 1);
-        held += layer().stream_pending;
-        layer().stream_pending = std::move(held);
-    } else if (layer().screen_used) {
-        show_screen();
+        held += console.stream_pending;
+        console.stream_pending = std::move(held);
+    } else if (console.screen_used) {
+        show_screen(at);
     }
 }
 
+// An item that ends in the next zone of its row, on the screen: written
+// with the blanks up to that zone as one run of cells, as written one after
+// the other they would be. False where it is not so simple (the stream, a
+// line passed, a zone beyond the row).
+bool write_item_to_next_zone(const Reach& at, std::string_view text) {
+    const ConsoleState& state = at.console.state;
+    if (state.output_redirected || !at.console.screen_used || text.empty()) return false;
+    const int c = state.cursor_column - 1 + int(text.size());
+    if (state.cursor_column > state.width || c > state.width) return false;
+    const int n = zone_width - c % zone_width;
+    if (state.width - c < n + zone_width) return false;
+    char cells[longest_fitting_item + zone_width];
+    if (text.size() > longest_fitting_item) return false;
+    text.copy(cells, text.size());
+    std::memset(cells + text.size(), ' ', size_t(n));
+    write_text(at, std::string_view(cells, text.size() + size_t(n)));
+    return true;
+}
+
 void print_item(std::string_view text, PrintEnd end) {
-    place_item(text.size());
-    write_text(text);
-    switch (end) {
-        case PrintEnd::NewLine: new_line(); break;
-        case PrintEnd::Stay: break;
-        case PrintEnd::NextZone: move_to_next_zone(); break;
+    const Reach at = reach();
+    const size_t added_from = at.console.stream_pending.size();
+    place_item(at, text.size());
+    if (end == PrintEnd::NextZone && write_item_to_next_zone(at, text)) {
+        finish_operation(at, added_from);
+        return;
     }
-    finish_operation();
+    write_text(at, text);
+    switch (end) {
+        case PrintEnd::NewLine: new_line(at); break;
+        case PrintEnd::Stay: break;
+        case PrintEnd::NextZone: move_to_next_zone(at); break;
+    }
+    finish_operation(at, added_from);
 }
 
 void take_over_break_key() {

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
+#include "pc/firmware/x86emu_cpu.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/required.hpp"
 #include "support/run_program.hpp"
 
 using q7test::PtyTerminal;
@@ -314,4 +317,34 @@ TEST(Terminal, OutputIsNotHeldWhileTheProgramWorksOn) {
     EXPECT_FALSE(terminal.wait_for_text("line 2", 100));
     EXPECT_EQ(terminal.wait_for_exit(), 0);
     EXPECT_TRUE(terminal.wait_for_text("line 2", 1000));
+}
+
+// Cells in colours, written by the video ROM: one run of cells on the
+// terminal, each colour sent where it changes and once only, a glyph of
+// several bytes among them.
+TEST(Terminal, ColoursChangeWithinARunOfCells) {
+    if (!pc::firmware::guest_emulator_built() || !std::filesystem::exists("/usr/share/seabios/vgabios-stdvga.bin"))
+        Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "no emulator or no video ROM image";
+    struct Cell {
+        const char* hex;  // character, then attribute
+        std::string sent;
+    };
+    const Cell cells[] = {
+        {"411E", "\x1b[0;1;33;44mA"},   // bright yellow on blue
+        {"B01E", "\xE2\x96\x91"},        // the same colours: none sent again
+        {"424F", "\x1b[0;1;37;41mB"},   // bright white on red
+        {"4370", "\x1b[0;30;47mC"},     // black on light grey
+        {"448C", "\x1b[0;1;5;31;40mD"}, // blinking bright red on black
+        {"4507", "\x1b[0mE"},           // plain again
+    };
+    std::string step = "ROMCELLS:", expected;
+    for (const Cell& cell : cells) {
+        step += cell.hex;
+        expected += cell.sent;
+    }
+    PtyTerminal terminal(25, 80);
+    terminal.set_environment("LC_ALL", "C.UTF-8");
+    terminal.start(std::string(Q7_TEST_PROGRAM_DIR) + "/screen_steps", {step});
+    EXPECT_EQ(terminal.wait_for_exit(), 0);
+    EXPECT_NE(terminal.received().find(expected), std::string::npos) << terminal.received();
 }

@@ -123,8 +123,7 @@ void Terminal::draw_as_screen() {
     set_restore_cursor(1, 1);
 }
 
-void Terminal::set_restore_cursor(int row, int column, int signal_end_row) {
-    if (!drawn_) return;
+void Terminal::change_restore_cursor(int row, int column, int signal_end_row) {
     if (signal_end_row != signal_end_row_) {
         signal_end_row_ = signal_end_row;
         set_signal_end_row(signal_end_row);

@@ -81,7 +81,11 @@ public:
     // signal, at the start of the line below `signal_end_row` when that is
     // not 0 (pc/screen/terminal_guard.hpp).
     void draw_as_screen();
-    void set_restore_cursor(int row, int column, int signal_end_row = 0);
+    // Asked after every presentation: what is as it was costs a compare.
+    void set_restore_cursor(int row, int column, int signal_end_row = 0) {
+        if (drawn_ && (signal_end_row != signal_end_row_ || row != restore_row_ || column != restore_column_))
+            change_restore_cursor(row, column, signal_end_row);
+    }
 
 private:
     Terminal(int fd, const termios& modes, bool controlling, bool addresses_cursor, bool reports_cursor);
@@ -91,6 +95,7 @@ private:
     void consume_late_answer();
     void hand_back_typed_keys();
     void write_all(const char* bytes, size_t length);
+    void change_restore_cursor(int row, int column, int signal_end_row);
 
     int fd_;
     TerminalGlyphs glyphs_ = TerminalGlyphs::for_environment();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/layout.hpp"
+#include "pc/screen/output_bytes.hpp"
 #include "pc/screen/terminal.hpp"
 #include "pc/screen/text_screen.hpp"
 
@@ -61,18 +62,24 @@ private:
     bool row_blank(uint8_t row, uint8_t columns) const;
     bool anything_shown() const;
     void mark_changed(int top, int bottom);
-    void blank(std::vector<Cell>& row) const;
+    void blank(Cell* row) const;
+    void lay_shown();
     void all_changed();
     void may_have_changed(size_t from, size_t to);
     int signal_end_row(int cursor_row);
 
     terminal::Terminal& terminal_;
-    // Each code's glyph on the terminal, which keeps them for the run.
+    // Each code's glyph on the terminal, which keeps them for the run;
+    // and, for the codes whose glyph is one byte, that byte (else 0).
     std::array<std::string_view, 256> glyphs_;
+    std::array<char, 256> one_byte_glyphs_{};
     TextScreen screen_;
     int rows_, columns_;                   // the terminal's size
     int first_row_ = 1;                    // the screen row on the terminal's first row
-    std::vector<std::vector<Cell>> shown_;  // what the terminal shows, per terminal row
+    // What the terminal shows: its rows' cells, and where each terminal
+    // row's are (rows move by their places alone).
+    std::vector<Cell> shown_cells_;
+    std::vector<Cell*> shown_;
     std::vector<Cell> blank_row_;           // a row of it showing nothing
     std::vector<RowState> row_state_;
     std::vector<std::pair<uint8_t, uint8_t>> scrolls_;  // top, bottom; in order
@@ -87,7 +94,7 @@ private:
     static constexpr Span whole_row{1, 255};
     std::array<Span, 255> spans_{};
     bool any_cleared_ = false;
-    std::string out_;
+    OutputBytes out_;
     int known_row_ = 0, known_column_ = 0;  // 0: the terminal's cursor is unknown
     int attribute_ = -1;                    // -1: unknown
     int shown_visible_ = -1;                // -1: unknown

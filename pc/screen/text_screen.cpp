@@ -38,15 +38,19 @@ const uint8_t* TextScreen::row_cells(uint8_t row) const {
 
 void TextScreen::blank_row(uint8_t row, uint8_t columns, uint8_t attribute) {
     uint8_t* cells = cells_of_row(row, columns);
-    // The blank row made once as whole cells (character, then attribute,
-    // as a little-endian word holds them), compared and copied at once.
+    // Four blank cells as one little-endian word (character, then
+    // attribute, each cell), compared and stored at once; a row has 40 or
+    // 80 cells.
     static_assert(std::endian::native == std::endian::little);
-    std::array<uint64_t, 64> blank;  // four cells each
-    std::fill_n(blank.begin(), (columns + 3) / 4, uint64_t(' ' | attribute << 8) * 0x0001'0001'0001'0001);
-    const size_t bytes = size_t(columns) * 2;
+    const uint64_t four_blanks = uint64_t(' ' | attribute << 8) * 0x0001'0001'0001'0001;
+    const size_t words = size_t(columns) / 4;
     // A row blank already is left unwritten: its page may not be made yet.
-    if (std::memcmp(cells, blank.data(), bytes) == 0) return;
-    std::memcpy(cells, blank.data(), bytes);
+    size_t word = 0;
+    for (uint64_t cells_now; word < words; ++word) {
+        std::memcpy(&cells_now, cells + word * 8, 8);
+        if (cells_now != four_blanks) break;
+    }
+    for (; word < words; ++word) std::memcpy(cells + word * 8, &four_blanks, 8);
 }
 
 void TextScreen::record_mode_in_bios_data(uint8_t columns, uint8_t rows) {
@@ -97,9 +101,11 @@ void TextScreen::put_cells(uint8_t row, uint8_t column, std::string_view charact
     if (row < 1 || row > size.rows || column < 1 || column > size.columns) return;
     const size_t count = std::min<size_t>(characters.size(), size_t(size.columns - column + 1));
     uint8_t* cell = cells_of_row(row, size.columns) + (column - 1) * 2;
+    // Each cell made as the little-endian word that holds it, and stored at once.
+    static_assert(std::endian::native == std::endian::little);
     for (size_t i = 0; i < count; ++i) {
-        cell[i * 2] = uint8_t(characters[i]);
-        cell[i * 2 + 1] = attribute;
+        const uint16_t word = uint16_t(uint8_t(characters[i]) | attribute << 8);
+        std::memcpy(cell + i * 2, &word, 2);
     }
 }
 
@@ -128,10 +134,8 @@ void TextScreen::blank_rows(uint8_t top, uint8_t bottom, uint8_t attribute) {
 
 void TextScreen::set_hardware_cursor(uint8_t row, uint8_t column) {
     const ScreenSize size = this->size();
-    memory_->write_byte(layout::bios_data_segment, bda::cursor_positions,
-                        uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
-    memory_->write_byte(layout::bios_data_segment, bda::cursor_positions + 1,
-                        uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
+    set_bda_byte(bda::cursor_positions, uint8_t(std::clamp<uint8_t>(column, 1, size.columns) - 1));
+    set_bda_byte(bda::cursor_positions + 1, uint8_t(std::clamp<uint8_t>(row, 1, size.rows) - 1));
 }
 
 void TextScreen::hardware_cursor(uint8_t& row, uint8_t& column) const {
@@ -142,8 +146,7 @@ void TextScreen::hardware_cursor(uint8_t& row, uint8_t& column) const {
 
 void TextScreen::show_hardware_cursor(bool visible) {
     const uint8_t start = bda_byte(bda::cursor_start_line);
-    memory_->write_byte(layout::bios_data_segment, bda::cursor_start_line,
-                        visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
+    set_bda_byte(bda::cursor_start_line, visible ? uint8_t(start & ~cursor_hidden_bit) : uint8_t(start | cursor_hidden_bit));
 }
 
 bool TextScreen::hardware_cursor_visible() const { return !(bda_byte(bda::cursor_start_line) & cursor_hidden_bit); }

@@ -70,7 +70,14 @@ public:
 private:
     static constexpr int most_rows_at_40 = int(layout::text_screen_bytes / 80) < 255 ? int(layout::text_screen_bytes / 80) : 255;
     static constexpr int most_rows_at_80 = int(layout::text_screen_bytes / 160) < 255 ? int(layout::text_screen_bytes / 160) : 255;
-    uint8_t bda_byte(uint16_t offset) const { return memory_->read_byte(layout::bios_data_segment, offset); }
+    // The BIOS data area is plain RAM, never ROM nor an empty socket: read
+    // and written in place, as the cells are (asked at every operation).
+    uint8_t bda_byte(uint16_t offset) const {
+        return memory_->raw()[linear_address(layout::bios_data_segment, offset)];
+    }
+    void set_bda_byte(uint16_t offset, uint8_t value) {
+        memory_->raw()[linear_address(layout::bios_data_segment, offset)] = value;
+    }
     uint8_t* cells_of_row(uint8_t row, uint8_t columns);
     void blank_row(uint8_t row, uint8_t columns, uint8_t attribute);
     void record_mode_in_bios_data(uint8_t columns, uint8_t rows);

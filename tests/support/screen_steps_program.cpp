@@ -11,6 +11,8 @@
 //   ROMCLEAR    interrupt 10h, AH = 06h, AL = 0: the whole screen blanked
 //   MODESET     interrupt 10h, AX = 0003h: the text mode set again
 //   ROMSTRING   interrupt 10h, AH = 13h: CR LF from the cursor, which follows
+//   ROMCELLS:hh..  interrupt 10h, AX = 1302h: cells given in hexadecimal,
+//               character then attribute each, from the cursor, which stays
 //   INTnn       interrupt nn (hexadecimal), whose handler a description may lay
 //   SPIN        two seconds of work, with no output and no system call
 //   BYTES:hh..  prints the bytes given in hexadecimal and a new line
@@ -106,6 +108,21 @@ void run_step(const std::string& step, int& printed) {
         RegisterSet request, reply;
         int16_t number = int16_t(std::stoi(step.substr(3), nullptr, 16));
         call_interrupt(number, request, reply);
+    } else if (step.rfind("ROMCELLS:", 0) == 0) {
+        const std::string hex = step.substr(9);
+        std::string cells;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) cells += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        const DataBlock text = reserve_data(uint16_t(cells.size()));
+        store_data_bytes(text, cells, 0);
+        RegisterSetEx request, reply;
+        request.ax = 0x1302;
+        request.bx = 0;  // page 0
+        request.cx = int16_t(cells.size() / 2);
+        request.dx = int16_t((peek_byte(bios_data, cursor + 1) << 8) | peek_byte(bios_data, cursor));
+        request.es = -1;
+        request.bp = int16_t(text.offset);
+        int16_t number = video_services;
+        call_interrupt_ex(number, request, reply);
     } else if (step == "ROMSTRING") {
         const DataBlock text = reserve_data(2);
         store_data_bytes(text, "\r\n", 0);
