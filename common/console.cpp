@@ -205,6 +205,7 @@ void finish_operation(const Reach& at, size_t added_from) {
         // start of the next line comes back ahead of anything added meanwhile.
         // Both buffers keep their room for the next lines.
         std::string& sending = console.stream_sending;
+        sending.clear();  // nothing left from a write that never came back
         sending.swap(pending);
         write_through_dos(std::string_view(sending).substr(0, line_end));
         if (line_end < sending.size()) pending.insert(0, sending, line_end);

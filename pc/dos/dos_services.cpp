@@ -30,9 +30,9 @@ bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
     return a.segment == b.segment && a.offset == b.offset;
 }
 
-// In runs that stop where the offsets wrap inside the segment.
-// Fills `bytes` with the `count` bytes at segment:offset (offsets wrap
-// inside the segment); its room is kept from one write to the next.
+// The `count` bytes at segment:offset into `bytes`, whose room is kept
+// from one write to the next; in runs that stop where the offsets wrap
+// inside the segment.
 void read_bytes_at(const Memory& memory, uint16_t segment, uint16_t offset, uint16_t count, std::string& bytes) {
     bytes.resize(count);
     for (size_t done = 0; done < count;) {
