@@ -1,6 +1,7 @@
 #include "common/console.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -122,7 +123,7 @@ void new_line(const Reach& at) {
     ConsoleLayer& console = at.console;
     ConsoleState& state = console.state;
     if (state.output_redirected) {
-        console.stream_pending += "\r\n";
+        console.stream_pending.append("\r\n", 2);
         state.stream_column = 1;
         return;
     }
@@ -194,19 +195,21 @@ void move_to_next_zone(const Reach& at) {
 void finish_operation(const Reach& at, size_t added_from) {
     ConsoleLayer& console = at.console;
     if (console.state.output_redirected) {
-        const std::string& pending = console.stream_pending;
-        const size_t found = std::string_view(pending).substr(std::min(added_from, pending.size())).rfind('\n');
-        if (found == std::string_view::npos) return;
-        const size_t line_end = std::min(added_from, pending.size()) + found;
-        // The stream holds nothing while its lines go out; the start of
-        // the next line stays behind them in the same buffer, which is
-        // handed back (its room kept for the next lines).
-        std::string held = std::move(console.stream_pending);
-        console.stream_pending.clear();
-        write_through_dos(std::string_view(held).substr(0, line_end + 1));
-        held.erase(0, line_end + 1);
-        held += console.stream_pending;
-        console.stream_pending = std::move(held);
+        std::string& pending = console.stream_pending;
+        const size_t from = std::min(added_from, pending.size());
+        const void* found = ::memrchr(pending.data() + from, '\n', pending.size() - from);
+        if (found == nullptr) return;
+        const size_t line_end = size_t(static_cast<const char*>(found) - pending.data()) + 1;
+        // The stream holds nothing while its lines go out (the gateway would
+        // send it again): they go from the layer's second buffer, and the
+        // start of the next line comes back ahead of anything added meanwhile.
+        // Both buffers keep their room for the next lines.
+        std::string& sending = console.stream_sending;
+        sending.clear();  // nothing left from a write that never came back
+        sending.swap(pending);
+        write_through_dos(std::string_view(sending).substr(0, line_end));
+        if (line_end < sending.size()) pending.insert(0, sending, line_end);
+        sending.clear();
     } else if (console.screen_used) {
         show_screen(at);
     }
@@ -231,8 +234,28 @@ bool write_item_to_next_zone(const Reach& at, std::string_view text) {
     return true;
 }
 
+// The same rules as on the screen, for the redirected stream: its column
+// is a count of what the line holds, so the item is held as it is.
+void print_item_to_stream(const Reach& at, std::string_view text, PrintEnd end) {
+    ConsoleLayer& console = at.console;
+    const size_t added_from = console.stream_pending.size();
+    place_item(at, text.size());
+    console.stream_pending.append(text);
+    console.state.stream_column += int(text.size());
+    switch (end) {
+        case PrintEnd::NewLine: new_line(at); break;
+        case PrintEnd::Stay: break;
+        case PrintEnd::NextZone: move_to_next_zone(at); break;
+    }
+    finish_operation(at, added_from);
+}
+
 void print_item(std::string_view text, PrintEnd end) {
     const Reach at = reach();
+    if (at.console.state.output_redirected) {
+        print_item_to_stream(at, text, end);
+        return;
+    }
     const size_t added_from = at.console.stream_pending.size();
     place_item(at, text.size());
     if (end == PrintEnd::NextZone && write_item_to_next_zone(at, text)) {
@@ -246,6 +269,17 @@ void print_item(std::string_view text, PrintEnd end) {
         case PrintEnd::NextZone: move_to_next_zone(at); break;
     }
     finish_operation(at, added_from);
+}
+
+// The sign place, the digits and a blank, as number_text(value) + " ",
+// made where it is printed.
+void print_number(int64_t value, PrintEnd end) {
+    char text[24];
+    text[0] = value < 0 ? '-' : ' ';
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    char* const digits_end = std::to_chars(text + 1, text + sizeof text - 1, magnitude).ptr;
+    *digits_end = ' ';
+    print_item(std::string_view(text, size_t(digits_end + 1 - text)), end);
 }
 
 void take_over_break_key() {
@@ -390,9 +424,9 @@ std::string number_text(int64_t value) {
 
 void print_text(const std::string& text, PrintEnd end) { print_item(text, end); }
 
-void print_int(int16_t value, PrintEnd end) { print_item(number_text(value) + " ", end); }
+void print_int(int16_t value, PrintEnd end) { print_number(value, end); }
 
-void print_long(int32_t value, PrintEnd end) { print_item(number_text(value) + " ", end); }
+void print_long(int32_t value, PrintEnd end) { print_number(value, end); }
 
 void clear_screen() {
     use_screen();

@@ -20,6 +20,7 @@ struct ConsoleLayer {
     // sent before any call through the gateway (a key read, a report on
     // standard error, the program's end), so their order is as printed.
     std::string stream_pending;
+    std::string stream_sending;  // the lines going out, while the stream holds nothing
 };
 
 // Sends what the redirected stream holds (the gateway, before each call).

@@ -240,6 +240,37 @@ TEST_F(ConsoleStream, LinesEndInCrLfAndZoneBlanksAreWritten) {
     EXPECT_EQ(stream, "Name          " " 1234         \r\n" + std::string(100, 'x') + "\r\n");
 }
 
+TEST_F(ConsoleStream, LinesGoOutAsTheyEndAndTheStartOfTheNextWaits) {
+    // What each print has sent to the stream by the time it returns.
+    const struct {
+        const char* text;
+        PrintEnd end;
+        const char* sent;
+    } steps[] = {
+        {"Name", PrintEnd::NextZone, ""},
+        {"a\r\nb", PrintEnd::Stay, "Name          a\r\n"},
+        {"c", PrintEnd::NextZone, ""},
+        {"", PrintEnd::NewLine, "bc         \r\n"},  // the column counted every byte printed since "Name"
+        {"x\r\ny\r\n", PrintEnd::Stay, "x\r\ny\r\n"},
+        {"", PrintEnd::NewLine, "\r\n"},
+    };
+    boot(on_stream);
+    for (const auto& step : steps) {
+        const size_t before = stream.size();
+        print_text(step.text, step.end);
+        EXPECT_EQ(stream.substr(before), step.sent) << step.text;
+    }
+}
+
+TEST_F(ConsoleStream, NumbersCarryTheirSignPlaceAndBlank) {
+    boot(on_stream);
+    print_int(0, PrintEnd::Stay);
+    print_int(-32768, PrintEnd::Stay);
+    print_long(-2147483647 - 1, PrintEnd::Stay);
+    print_long(2147483647, PrintEnd::NewLine);
+    EXPECT_EQ(stream, " 0 -32768 -2147483648  2147483647 \r\n");
+}
+
 TEST_F(ConsoleStream, ClearScreenAndMoveCursorAddNothing) {
     boot(R"({"screen": {"lines": ["old"]}, "console": {"output": "redirected"}})");
     print_text("one", PrintEnd::NewLine);

@@ -30,9 +30,11 @@ bool same_pointer(firmware::FarPointer a, firmware::FarPointer b) {
     return a.segment == b.segment && a.offset == b.offset;
 }
 
-// In runs that stop where the offsets wrap inside the segment.
-std::string bytes_at(Memory& memory, uint16_t segment, uint16_t offset, uint16_t count) {
-    std::string bytes(count, '\0');
+// The `count` bytes at segment:offset into `bytes`, whose room is kept
+// from one write to the next; in runs that stop where the offsets wrap
+// inside the segment.
+void read_bytes_at(const Memory& memory, uint16_t segment, uint16_t offset, uint16_t count, std::string& bytes) {
+    bytes.resize(count);
     for (size_t done = 0; done < count;) {
         const size_t run = std::min<size_t>(count - done, 0x10000u - offset);
         memory.read_bytes(linear_address(segment, offset),
@@ -40,7 +42,6 @@ std::string bytes_at(Memory& memory, uint16_t segment, uint16_t offset, uint16_t
         done += run;
         offset = uint16_t(offset + run);
     }
-    return bytes;
 }
 
 // Turns a service's result into the carry flag and AX: the one place
@@ -155,7 +156,8 @@ bool Dos::guest_may_write(uint16_t handle, size_t count, Requester requester) {
 // console, else the host's stream. A write that the host refuses reports
 // fewer bytes; the caller decides whether that matters.
 uint16_t Dos::write_to_handle(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
-    const std::string bytes = bytes_at(memory_, segment, offset, count);
+    std::string& bytes = write_bytes_;
+    read_bytes_at(memory_, segment, offset, count, bytes);
     if (!goes_to_host(handle)) {
         console_.teletype(bytes);
         return uint16_t(bytes.size());

@@ -91,6 +91,7 @@ private:
     ProgramEnder& ender_;
     firmware::GuestCpu& guest_;
     size_t guest_host_output_left_ = guest_host_output_per_run;
+    std::string write_bytes_;  // what a write to a handle sends, read from memory
     bool break_check_ = true;            // the extended Ctrl+C check
     firmware::FarPointer break_handler_;  // vector 23h as DOS set it up
     // What the host's interrupt signal did before the program took the
