@@ -215,6 +215,15 @@ void finish_operation(const Reach& at, size_t added_from) {
     }
 }
 
+// Where the cursor goes after an item.
+void end_item(const Reach& at, PrintEnd end) {
+    switch (end) {
+        case PrintEnd::NewLine: new_line(at); break;
+        case PrintEnd::Stay: break;
+        case PrintEnd::NextZone: move_to_next_zone(at); break;
+    }
+}
+
 // An item that ends in the next zone of its row, on the screen: written
 // with the blanks up to that zone as one run of cells, as written one after
 // the other they would be. False where it is not so simple (the stream, a
@@ -242,11 +251,7 @@ void print_item_to_stream(const Reach& at, std::string_view text, PrintEnd end) 
     place_item(at, text.size());
     console.stream_pending.append(text);
     console.state.stream_column += int(text.size());
-    switch (end) {
-        case PrintEnd::NewLine: new_line(at); break;
-        case PrintEnd::Stay: break;
-        case PrintEnd::NextZone: move_to_next_zone(at); break;
-    }
+    end_item(at, end);
     finish_operation(at, added_from);
 }
 
@@ -263,11 +268,7 @@ void print_item(std::string_view text, PrintEnd end) {
         return;
     }
     write_text(at, text);
-    switch (end) {
-        case PrintEnd::NewLine: new_line(at); break;
-        case PrintEnd::Stay: break;
-        case PrintEnd::NextZone: move_to_next_zone(at); break;
-    }
+    end_item(at, end);
     finish_operation(at, added_from);
 }
 
