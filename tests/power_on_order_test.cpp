@@ -95,7 +95,12 @@ TEST(PowerOnOrder, ProgramWhoseEndDosNeverSeesIsStopped) {
     if (!pc::firmware::guest_emulator_built()) Q7_SKIP_FOR_WANT_OF(q7test::Want::Installed) << "built without the emulator";
     const std::string to_an_iret =
         R"({"memory": [{"at": "0000:0084", "bytes": "00000006"}, {"at": "0600:0000", "bytes": "CF"}]})";
-    const std::string vectors_zeroed = R"({"memory": [{"at": "0000:0000", "bytes": ")" + std::string(2048, '0') + R"("}]})";
+    // Code run from the zeroed table goes on through the BIOS data area,
+    // whose timer count (40:6Ch) follows the host's clock: the count is
+    // laid too, so that where that code ends does not depend on the time
+    // of day.
+    const std::string vectors_zeroed = R"({"memory": [{"at": "0000:0000", "bytes": ")" + std::string(2048, '0') +
+                                       R"("}, {"at": "0040:006C", "bytes": "00000000"}]})";
     const struct {
         const char* program;
         std::vector<std::string> arguments;
